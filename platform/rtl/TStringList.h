@@ -1,0 +1,26 @@
+#pragma once
+#include "TStrings.h"
+
+#include <QStringList>
+
+class TStringList : public TStrings {
+public:
+    int Count() const override { return int(lines_.size()); }
+    UnicodeString Strings(int index) const override;
+    int Add(const UnicodeString& line) override;
+    void Clear() override { lines_.clear(); }
+
+    // Creates or wholly replaces the file: UTF-8, every line followed by CR LF.
+    // The file is replaced atomically, so a failed save leaves the old one whole.
+    // Throws EFCreateError naming the file and the reason.
+    void SaveToFile(const UnicodeString& fileName) const;
+    // Replaces the lines by the file's. Honours a UTF-8, UTF-16 LE or BE byte
+    // order mark; otherwise reads UTF-8, and bytes that are not valid UTF-8 as
+    // Windows-1252. Throws EFOpenError naming the file and the reason.
+    void LoadFromFile(const UnicodeString& fileName);
+
+    void Free() { delete this; }
+
+private:
+    QStringList lines_;
+};

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both deliverables and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+# The tests run against a debug build under AddressSanitizer and UBSan.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVANE_SANITIZE=ON
+cmake --build build/test -j "$jobs"
+
+# The 32-bit deliverable needs Debian's i386 packages; say so if they are not there.
+if [ -f /usr/lib/i386-linux-gnu/cmake/Qt6/Qt6Config.cmake ] && [ -f /usr/lib/i386-linux-gnu/libasound.so ]; then
+  cmake -S . -B build/i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane
+  cmake --build build/i386 -j "$jobs"
+else
+  echo "test.sh: the i386 Qt 6 and ALSA packages are missing, so Zarvane (32-bit) is not built; Kestrum and the tests are." >&2
+fi
+
+ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
