@@ -10,6 +10,7 @@ native=(
   xvfb xdotool x11-utils imagemagick              # end-to-end tests, screenshots
   alsa-utils sox                                  # capturing and measuring sound
   fonts-dejavu-core
+  qemu-user                                       # runs Zarvane where the kernel cannot run i386 programs
 )
 # The 32-bit deliverable; Qt and ALSA come from Debian's i386 architecture.
 i386=(g++-multilib qt6-base-dev:i386 libasound2-dev:i386)

@@ -1,7 +1,13 @@
 #include "brisvale00.h"
 
 #include "Beep.h"
+#include "Dialogs.h"
+#include "Exception.h"
 #include "SysUtils.h"
+#include "TStringList.h"
+
+#include <memory>
+#include <span>
 
 // Chord tones: root, third, fifth and minor seventh of each chord of the
 // chord list, black keys written as flats (cdf) or as sharps (cds). Rows 24 to
@@ -119,4 +125,173 @@ void beepsound(UnicodeString s2, int t) {
         }
     }
     Beep(p, unsigned(t));
+}
+
+// --- Main form ---
+
+TForm2* Form2;
+int loop_;
+
+namespace {
+const char* const tempoList[] = {"60", "80", "100", "120"};
+const char* const loopList[] = {"1", "2", "3", "5", "10"};
+const char* const accidentalList[] = {"b", "#"};
+const char* const chordList[] = {
+    "C",  "Cm",  "Db C#", "Dbm C#m", "D",  "Dm",  "Eb D#", "Ebm D#m",
+    "E",  "Em",  "F",     "Fm",      "Gb F#", "Gbm F#m", "G", "Gm",
+    "Ab G#", "Abm G#m", "A", "Am", "Bb A#", "Bbm A#m", "B", "Bm",
+};
+
+// Fills each selector with the items and selects the first; the list is
+// freed on the way out, also when a step throws.
+void fillSelectors(std::span<const char* const> items,
+                   std::span<TComboBox* const> selectors) {
+    std::unique_ptr<TStringList> list(new TStringList);
+    for (const char* item : items)
+        list->Add(item);
+    for (TComboBox* selector : selectors) {
+        selector->Items()->Assign(list.get());
+        selector->SetItemIndex(0);
+    }
+}
+
+int noteLength(int tempoIndex) {
+    switch (tempoIndex) {
+    case 1: return 833; // 80 beats a minute
+    case 2: return 667; // 100
+    case 3: return 500; // 120
+    default: return 1000; // 60, or no tempo chosen
+    }
+}
+
+int loopCount(int loopIndex) {
+    const int counts[] = {1, 2, 3, 5, 10};
+    return loopIndex >= 0 && loopIndex < 5 ? counts[loopIndex] : 1;
+}
+} // namespace
+
+TForm2::TForm2(TComponent* Owner) : TForm(Owner) {
+    BuildFromResource([this] { setupUi(this); });
+    t = 60;
+    loop = 1;
+    bs = 1;
+    fillSelectors(chordList, ChordSelectors());
+    fillSelectors(tempoList, std::array{ComboBox21});
+    fillSelectors(loopList, std::array{ComboBox20});
+    fillSelectors(accidentalList, std::array{ComboBox22});
+    filltables();
+}
+
+std::array<TCheckBox*, 16> TForm2::CheckBoxes() const {
+    return {CheckBox1, CheckBox2,  CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6,
+            CheckBox7, CheckBox8,  CheckBox9,  CheckBox10, CheckBox11, CheckBox12,
+            CheckBox13, CheckBox14, CheckBox15, CheckBox16};
+}
+
+std::array<TComboBox*, 16> TForm2::ChordSelectors() const {
+    return {ComboBox1, ComboBox2,  ComboBox3,  ComboBox4,  ComboBox5,  ComboBox6,
+            ComboBox7, ComboBox8,  ComboBox9,  ComboBox10, ComboBox11, ComboBox12,
+            ComboBox13, ComboBox14, ComboBox15, ComboBox16};
+}
+
+std::array<TEdit*, 16> TForm2::LineBoxes() const {
+    return {Edit1, Edit2,  Edit3,  Edit4,  Edit5,  Edit6,  Edit7,  Edit8,
+            Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15, Edit16};
+}
+
+void TForm2::Button1Click(TObject*) {
+    // Bars in order, so each ticked bar takes the next four draws.
+    for (int N = 0; N < 16; N++) {
+        if (CheckBoxes()[N]->State() != cbChecked)
+            continue;
+        LineBoxes()[N]->SetText(rndline(ChordSelectors()[N]->ItemIndex()));
+    }
+}
+
+void TForm2::ComboBox22Select(TObject*) {
+    int ind = ComboBox22->ItemIndex();
+    bs = ind == 1 ? 2 : 1;
+}
+
+void TForm2::Button2Click(TObject*) {
+    int p = 1;
+    loop_ = loop;
+    UnicodeString s1;
+    for (TEdit* line : LineBoxes())
+        s1 += line->Text();
+    t = noteLength(ComboBox21->ItemIndex());
+    for (int q = 0; q < 4; q++)
+        Beep(349, unsigned(t));
+    // Pieces run across bar borders; a last odd character is not sounded.
+    while (loop > 0) {
+        while (p < s1.Length()) {
+            beepsound(s1.SubString(p, 2), t);
+            p += 2;
+        }
+        loop--;
+        p = 1;
+    }
+    loop = loop_;
+}
+
+void TForm2::ComboBox20Select(TObject*) {
+    int ind = ComboBox20->ItemIndex();
+    loop = loopCount(ind);
+}
+
+void TForm2::Button5Click(TObject*) { loop = 0; }
+
+// --- Data file ---
+
+void TForm2::Button3Click(TObject*) {
+    UnicodeString FName = Edit20->Text();
+    DataPage page;
+    for (int N = 0; N < 16; N++) {
+        page.lines[N] = LineBoxes()[N]->Text();
+        page.chords[N] = ChordSelectors()[N]->ItemIndex();
+    }
+    UnicodeString buf = writepage(page);
+
+    // The file is written as it stands; a bar that would shift the fixed
+    // positions "open" reads is named instead of claiming success.
+    UnicodeString verdict("Save OK!");
+    for (int N = 0; N < 16; N++) {
+        UnicodeString why;
+        if (page.lines[N].Length() != barLength)
+            why = UnicodeString("its line has ") + UnicodeString(page.lines[N].Length()) +
+                  UnicodeString(" characters, 8 are needed.");
+        else if (page.chords[N] < 0 || page.chords[N] > 23)
+            why = UnicodeString("it has no chord selected.");
+        if (!why.IsEmpty()) {
+            verdict = UnicodeString("Saved, but bar ") + UnicodeString(N + 1) +
+                      UnicodeString(" will not open again: ") + why;
+            break;
+        }
+    }
+
+    std::unique_ptr<TStringList> SaveText(new TStringList);
+    SaveText->SetText(buf);
+    try {
+        SaveText->SaveToFile(FName);
+        ShowMessage(verdict);
+    } catch (Exception& exc) {
+        ShowMessage(exc.Message);
+    }
+}
+
+void TForm2::Button4Click(TObject*) {
+    UnicodeString FName = Edit20->Text();
+    std::unique_ptr<TStringList> LoadText(new TStringList);
+    try {
+        LoadText->LoadFromFile(FName);
+        // The whole file is checked before anything in the window changes.
+        DataPage page = readpage(LoadText->Text());
+        for (int N = 0; N < 16; N++)
+            LineBoxes()[N]->SetText(page.lines[N]);
+        for (int N = 0; N < 16; N++)
+            ChordSelectors()[N]->SetItemIndex(page.chords[N]);
+        ShowMessage("Load OK!");
+    } catch (Exception& exc) {
+        ShowMessage(exc.Message);
+    }
 }

@@ -1,4 +1,5 @@
 #include "Entry.h"
+#include "TApplication.h"
 
 #include <QApplication>
 
@@ -8,6 +9,9 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("zarvane"), nullptr};
     QApplication app(qtArgc, qtArgv);
+    // Declared after the QApplication, so the forms it owns go before Qt does.
+    TApplication application;
+    Application = &application;
     wchar_t noCommandLine[] = L"";
     return wWinMain(nullptr, nullptr, noCommandLine, 1);
 }

@@ -1,14 +1,21 @@
 #include "Beep.h"
 
-// Placeholder until the ALSA stream lands.
+#include "SoundDevice.h"
+
 namespace {
 ToneSink toneSink = nullptr;
 }
 
-void SetToneSink(ToneSink sink) { toneSink = sink; }
+void SetToneSink(ToneSink sink) {
+    toneSink = sink;
+}
 
 bool Beep(unsigned frequency, unsigned milliseconds) {
-    if (toneSink)
+    if (toneSink) {
         toneSink(frequency, milliseconds);
-    return true;
+        return true;
+    }
+    if (milliseconds == 0)
+        return true;
+    return PlayOnSoundDevice(ToneWave(frequency, milliseconds * kFramesPerMs));
 }

@@ -1,0 +1,133 @@
+#include "TStringList.h"
+
+#include "Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+UnicodeString quoted(const UnicodeString& fileName) {
+    return UnicodeString(u'"' + fileName.qstring() + u'"');
+}
+
+// Qt's own wording for a folder differs between reading and writing and is
+// not always a sentence; the system's phrase reads the same everywhere.
+UnicodeString reasonFor(const UnicodeString& fileName, const QFileDevice& file) {
+    if (QFileInfo(fileName.qstring()).isDir())
+        return UnicodeString(QString::fromLocal8Bit(std::strerror(EISDIR)));
+    return UnicodeString(file.errorString());
+}
+
+const char* const noFileName = "No file name given";
+
+// 0x80 to 0x9F of Windows-1252. The five bytes the code page leaves undefined
+// keep their value as C1 control characters, so no byte is ever lost.
+constexpr char16_t windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] =
+            QChar(byte >= 0x80 && byte <= 0x9F ? windows1252High[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
+// Assembled by hand so that unpaired surrogates pass through unchanged; an odd
+// last byte is kept as a character of its own rather than dropped.
+QString fromUtf16(QByteArrayView bytes, bool bigEndian) {
+    QString text;
+    text.reserve(bytes.size() / 2 + 1);
+    qsizetype i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        text += QChar(char16_t(bigEndian ? first << 8 | second : second << 8 | first));
+    }
+    if (i < bytes.size())
+        text += QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+QString decode(QByteArrayView bytes) {
+    if (bytes.startsWith("\xFF\xFE"))
+        return fromUtf16(bytes.sliced(2), false);
+    if (bytes.startsWith("\xFE\xFF"))
+        return fromUtf16(bytes.sliced(2), true);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    // Stateless, so a sequence cut off at the end counts as an error too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Not UTF-8: most likely a file from a Windows editor in its usual code page.
+    return fromWindows1252(bytes);
+}
+
+} // namespace
+
+UnicodeString TStringList::Strings(int index) const {
+    if (index < 0 || index >= lines_.size())
+        throw Exception("Line index " + UnicodeString(index) + " is out of range (the list has " +
+                        UnicodeString(Count()) + " lines).");
+    return UnicodeString(lines_[index]);
+}
+
+int TStringList::Add(const UnicodeString& line) {
+    lines_.append(line.qstring());
+    return Count() - 1;
+}
+
+void TStringList::SaveToFile(const UnicodeString& fileName) const {
+    auto fail = [&](const char* what, const UnicodeString& reason) {
+        throw EFCreateError(UnicodeString(what) + " file " + quoted(fileName) + ": " + reason +
+                            ".");
+    };
+    // QSaveFile would accept an empty name and fail only at the end.
+    if (fileName.IsEmpty())
+        fail("Cannot create", noFileName);
+
+    QSaveFile file(fileName.qstring());
+    // Unbuffered: a buffered write that runs short (disk full) fails only in
+    // the flush at commit, which QSaveFile does not report.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail("Cannot create", reasonFor(fileName, file));
+    const QByteArray bytes = Text().qstring().toUtf8();
+    // A short write carries no reason; the next attempt fails with the system's.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            fail("Cannot write", UnicodeString(file.errorString()));
+        done += written;
+    }
+    if (!file.commit())
+        fail("Cannot write", UnicodeString(file.errorString()));
+}
+
+void TStringList::LoadFromFile(const UnicodeString& fileName) {
+    auto fail = [&](const char* what, const UnicodeString& reason) {
+        throw EFOpenError(UnicodeString(what) + " file " + quoted(fileName) + ": " + reason + ".");
+    };
+    if (fileName.IsEmpty())
+        fail("Cannot open", noFileName);
+
+    QFile file(fileName.qstring());
+    if (!file.open(QIODevice::ReadOnly))
+        fail("Cannot open", reasonFor(fileName, file));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail("Cannot read", UnicodeString(file.errorString()));
+    SetText(UnicodeString(decode(bytes)));
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr unsigned kSampleRate = 48000;
+constexpr std::uint64_t kFramesPerMs = kSampleRate / 1000;
+
+// One tone as 16-bit mono samples: a sine that fades in and out with a short
+// raised cosine inside its length, so neither end clicks and a repeated note
+// is still heard as two. Frequency 0 is silence.
+class ToneWave {
+public:
+    ToneWave(unsigned frequency, std::uint64_t frames) : frequency_(frequency), frames_(frames) {}
+
+    std::uint64_t frames() const { return frames_; }
+
+    // Writes the samples [first, first + count) of the tone, which must lie
+    // inside it; the device takes a tone a piece at a time.
+    void render(std::uint64_t first, std::int16_t* out, std::size_t count) const;
+
+private:
+    unsigned frequency_;
+    std::uint64_t frames_;
+};

@@ -1,0 +1,99 @@
+// wWinMain's guard: what leaves the start-up is shown once, and the program
+// still ends with 0.
+#include "Entry.h"
+#include "Dialogs.h"
+#include "Exception.h"
+#include "FormDouble.h"
+#include "TButton.h"
+#include "brisvale00.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Shown {
+    DialogKind kind;
+    std::string text;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+    return out << (shown.kind == DialogKind::Message ? "message " : "exception ") << '"'
+               << shown.text << '"';
+}
+
+class EntryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Form2 = nullptr;
+        SetDialogPresenter([this](DialogKind kind, const UnicodeString& text) {
+            shown.push_back({kind, text.toUtf8()});
+        });
+    }
+    void TearDown() override {
+        SetDialogPresenter({});
+        whileTheWindowIsMade = {};
+    }
+
+    static int runProgram() {
+        wchar_t noCommandLine[] = L"";
+        return wWinMain(nullptr, nullptr, noCommandLine, 1);
+    }
+
+    std::vector<Shown> shown;
+};
+
+} // namespace
+
+TEST_F(EntryTest, AFailureWhileTheWindowIsMadeIsShownAndTheProgramEndsWithZero) {
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::string message;
+    } cases[] = {
+        {"Exception", [] { throw Exception("The window could not be made."); },
+         "The window could not be made."},
+        {"a descendant of Exception", [] { throw EFOpenError("Cannot open file \"x\"."); },
+         "Cannot open file \"x\"."},
+        {"a standard exception", [] { throw std::runtime_error("not an Exception"); }, ""},
+        {"exhausted memory", [] { throw std::bad_alloc(); }, ""},
+        {"an int", [] { throw 42; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        whileTheWindowIsMade = [&](TForm2&) { c.fail(); };
+        shown.clear();
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Exception, c.message}}));
+        EXPECT_EQ(Form2, nullptr);
+    }
+}
+
+TEST_F(EntryTest, ClosingTheWindowEndsTheProgramWithZero) {
+    whileTheWindowIsMade = [](TForm2& window) {
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    };
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_NE(Form2, nullptr);
+    EXPECT_TRUE(shown.empty());
+}
+
+// The failure is shown where the click is dispatched, never again by the
+// guard, and the close that follows it still ends the loop.
+TEST_F(EntryTest, AHandlerFailureIsShownOnceAndTheLoopGoesOn) {
+    whileTheWindowIsMade = [](TForm2& window) {
+        auto* button = new TButton(&window);
+        QObject::connect(button, &TButton::OnClick, [] { throw Exception("The handler failed."); });
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    };
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Exception, "The handler failed."}}));
+}

@@ -1,0 +1,224 @@
+#include "Exception.h"
+#include "TStringList.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class TStringListFile : public testing::Test {
+protected:
+    UnicodeString path(const QString& name) const { return UnicodeString(dir.filePath(name)); }
+
+    // As std::string, which a failing check prints readably.
+    static std::string readBytes(const UnicodeString& fileName) {
+        QFile file(fileName.qstring());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName;
+        return file.readAll().toStdString();
+    }
+
+    static void writeBytes(const UnicodeString& fileName, const QByteArray& bytes) {
+        QFile file(fileName.qstring());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << fileName;
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QTemporaryDir dir;
+};
+
+std::vector<QString> linesOf(const TStrings& list) {
+    std::vector<QString> lines;
+    for (int i = 0; i < list.Count(); ++i)
+        lines.push_back(list.Strings(i).qstring());
+    return lines;
+}
+
+UnicodeString because(int error) {
+    return UnicodeString(QString::fromLocal8Bit(strerror(error)));
+}
+
+// Writes beyond `bytes` fail with EFBIG for as long as this lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(TStringListFile, SavedTextComesBackCharacterForCharacter) {
+    TStringList saved;
+    for (const QString& line :
+         {QStringLiteral("c-e-g-bba-c-e-g-,10,29"), QString(),
+          QStringLiteral(u"\u00e4\u00f6\u00fc \u00df \u20ac \u201cq\u201d"),
+          QStringLiteral(u"\u65e5\u672c\u8a9e \U0001F3B5"), QStringLiteral("\t trailing blanks  ")})
+        saved.Add(UnicodeString(line));
+    const UnicodeString fileName = path("data.txt");
+    saved.SaveToFile(fileName);
+
+    // UTF-8 without a byte order mark, every line followed by CR LF.
+    EXPECT_EQ(readBytes(fileName), saved.Text().toUtf8());
+
+    TStringList loaded;
+    loaded.Add("replaced by the file");
+    loaded.LoadFromFile(fileName);
+    EXPECT_EQ(linesOf(loaded), linesOf(saved));
+    EXPECT_EQ(loaded.Text(), saved.Text());
+}
+
+TEST_F(TStringListFile, SavingAgainReplacesTheWholeFile) {
+    const UnicodeString fileName = path("data.txt");
+    TStringList list;
+    list.SetText("a much longer first line than the second\r\nand more");
+    list.SaveToFile(fileName);
+    list.SetText("short");
+    list.SaveToFile(fileName);
+    EXPECT_EQ(readBytes(fileName), "short\r\n");
+}
+
+TEST_F(TStringListFile, LoadRecognisesTheEncoding) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::vector<QString> lines;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"UTF-8 without mark", "a\xC3\xA9\xE2\x82\xAC\r\nb\r\n", {u"a\u00e9\u20ac"_s, "b"}},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "a\xC3\xA9\r\nb",
+         {u"a\u00e9"_s, "b"}},
+        {"UTF-8 mark only", "\xEF\xBB\xBF", {}},
+        {"UTF-16 LE mark",
+         QByteArray("\xFF\xFE"
+                    "a\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0b\0",
+                    16),
+         {u"a\u00e9\U0001F600"_s, "b"}},
+        {"UTF-16 BE mark",
+         QByteArray("\xFE\xFF"
+                    "\0a\0\xE9\xD8\x3D\xDE\x00\0\r\0\n\0b",
+                    16),
+         {u"a\u00e9\U0001F600"_s, "b"}},
+        {"Windows-1252",
+         "\x93\xE9\x80\x94\r\nx\x85",
+         {u"\u201c\u00e9\u20ac\u201d"_s, u"x\u2026"_s}},
+        {"Windows-1252, undefined bytes kept",
+         "\x81\x8D\x8F\x90\x9D",
+         {u"\u0081\u008d\u008f\u0090\u009d"_s}},
+        // One stray byte makes the whole file Windows-1252, valid pairs included.
+        {"UTF-8 with a stray byte", "\xC3\xA9\xFF", {u"\u00c3\u00a9\u00ff"_s}},
+        {"UTF-8 cut off at the end", "ab\xC3", {u"ab\u00c3"_s}},
+        {"UTF-8 encoded surrogate", "\xED\xA0\x80", {u"\u00ed\u00a0\u20ac"_s}},
+        {"line breaks of every kind", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        const UnicodeString fileName = path("in.txt");
+        writeBytes(fileName, c.bytes);
+        TStringList list;
+        list.Add("replaced by the file");
+        list.LoadFromFile(fileName);
+        EXPECT_EQ(linesOf(list), c.lines) << c.what;
+    }
+}
+
+TEST_F(TStringListFile, FailedSaveNamesTheFileAndReason) {
+    writeBytes(path("plain"), "not a folder");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const std::pair<UnicodeString, UnicodeString> cases[] = {
+        {"", "No file name given"},
+        {path("missing/data.txt"), because(ENOENT)},
+        {path("folder"), because(EISDIR)},
+        {path("plain/data.txt"), because(ENOTDIR)},
+    };
+    TStringList list;
+    list.Add("c-e-g-bb,10");
+    for (const auto& [fileName, reason] : cases) {
+        try {
+            list.SaveToFile(fileName);
+            ADD_FAILURE() << "saved to " << fileName;
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(error.Message, "Cannot create file \"" + fileName + "\": " + reason + ".");
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"folder", "plain"}));
+    EXPECT_TRUE(QDir(path("folder").qstring()).isEmpty());
+}
+
+TEST_F(TStringListFile, FailedSaveLeavesTheEarlierFileWhole) {
+    const UnicodeString fileName = path("data.txt");
+    TStringList earlier;
+    earlier.Add("c-e-g-bba-c-e-g-,10,29");
+    earlier.SaveToFile(fileName);
+    const std::string before = readBytes(fileName);
+
+    // A short text that a write buffer would hold whole, and one that would not.
+    for (const int lineCount : {2, 2000}) {
+        TStringList longer;
+        for (int i = 0; i < lineCount; ++i)
+            longer.Add(UnicodeString(QString(100, u'x')));
+        {
+            FileSizeLimit limit(50);
+            try {
+                longer.SaveToFile(fileName);
+                ADD_FAILURE() << lineCount << " lines saved beyond the size limit";
+            } catch (const EFCreateError& error) {
+                EXPECT_EQ(error.Message,
+                          "Cannot write file \"" + fileName + "\": " + because(EFBIG) + ".");
+            }
+        }
+        EXPECT_EQ(readBytes(fileName), before) << lineCount;
+        // Nor is a half-written copy left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"data.txt"}));
+    }
+}
+
+TEST_F(TStringListFile, FailedLoadNamesTheFileAndReasonAndKeepsTheLines) {
+    writeBytes(path("plain"), "not a folder");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const std::pair<UnicodeString, UnicodeString> cases[] = {
+        {"", "No file name given"},
+        {path("data.txt"), because(ENOENT)},
+        {path("folder"), because(EISDIR)},
+        {path("plain/data.txt"), because(ENOTDIR)},
+    };
+    for (const auto& [fileName, reason] : cases) {
+        TStringList list;
+        list.Add("kept");
+        try {
+            list.LoadFromFile(fileName);
+            ADD_FAILURE() << "loaded " << fileName;
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(error.Message, "Cannot open file \"" + fileName + "\": " + reason + ".");
+        }
+        EXPECT_EQ(linesOf(list), std::vector<QString>{"kept"}) << fileName;
+    }
+}

@@ -1,0 +1,88 @@
+#include "DialogRecorder.h"
+#include "Exception.h"
+#include "TButton.h"
+#include "TCheckBox.h"
+#include "TEdit.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+struct Failure {
+    const char* name;
+    std::function<void()> raise;
+    const char* expectedMessage;
+};
+
+class ButtonFailureTest : public testing::TestWithParam<Failure> {};
+
+TEST_P(ButtonFailureTest, ExceptionFromOnClickIsShownAndTheButtonGoesOn) {
+    DialogRecorder dialogs;
+    TButton button;
+    int clicks = 0;
+    QObject::connect(&button, &TButton::OnClick, [&](TObject* sender) {
+        EXPECT_EQ(sender, &button);
+        if (++clicks == 1)
+            GetParam().raise();
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Exception);
+    EXPECT_EQ(dialogs.shown[0].text, GetParam().expectedMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ButtonFailureTest,
+    testing::Values(
+        Failure{"Exception", [] { throw Exception("Cannot open file"); }, "Cannot open file"},
+        Failure{"Derived", [] { throw EFOpenError("no data.txt"); }, "no data.txt"},
+        Failure{"StdException", [] { throw std::runtime_error("bad state"); }, "bad state"},
+        Failure{"Other", [] { throw 42; }, ""}),
+    [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+TEST(ButtonTest, OnePressRaisesOnClickOnce) {
+    TButton button;
+    int clicks = 0;
+    QObject::connect(&button, &TButton::OnClick, [&] { ++clicks; });
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+}
+
+struct StateChange {
+    TCheckBoxState set;
+    TCheckBoxState shown;
+    TCheckBoxState afterClick;
+};
+
+class CheckBoxTest : public testing::TestWithParam<StateChange> {};
+
+TEST_P(CheckBoxTest, HasTwoStatesThatTheUserToggles) {
+    TCheckBox box;
+    box.SetState(GetParam().set);
+    EXPECT_EQ(box.State(), GetParam().shown);
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_EQ(box.State(), GetParam().afterClick);
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_EQ(box.State(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CheckBoxTest,
+                         testing::Values(StateChange{cbUnchecked, cbUnchecked, cbChecked},
+                                         StateChange{cbChecked, cbChecked, cbUnchecked},
+                                         StateChange{cbGrayed, cbUnchecked, cbChecked}));
+
+TEST(EditTest, TextIsWhatTheBoxShows) {
+    TEdit edit;
+    edit.SetText("data.txt");
+    EXPECT_EQ(edit.text(), "data.txt");
+    QTest::keyClicks(&edit, "x");
+    EXPECT_EQ(edit.Text(), "data.txtx");
+}
+
+} // namespace

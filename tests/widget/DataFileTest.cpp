@@ -1,0 +1,271 @@
+// "save" and "open": the file on disk, the messages, and the window after.
+#include "FormFixture.h"
+
+#include "Exception.h"
+#include "SysUtils.h"
+#include "TStringList.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace {
+
+const char* const exampleLines[4] = {"c-e-g-bb", "a-c-e-g-", "f-a-c-eb", "g-b-d-f-"};
+const int exampleChords[4] = {0, 19, 10, 14}; // C, Am, F, G
+
+// The example page's line: its four bars four times, then their chords.
+const QByteArray exampleLine = QByteArray("c-e-g-bba-c-e-g-f-a-c-ebg-b-d-f-").repeated(4) +
+                               QByteArray(",10,29,20,24").repeated(4);
+
+Bars exampleBars() {
+    Bars bars;
+    for (int i = 0; i < 16; i++) {
+        bars.lines.push_back(exampleLines[i % 4]);
+        bars.chords.push_back(exampleChords[i % 4]);
+        bars.chordTexts.push_back(chordNames[size_t(exampleChords[i % 4])]);
+    }
+    return bars;
+}
+
+// The file "save" writes for these bars.
+QByteArray fileOf(const Bars& bars) {
+    QByteArray line;
+    for (const auto& text : bars.lines)
+        line += QByteArray::fromStdString(text);
+    for (int chord : bars.chords)
+        line += "," + QByteArray::number(chord + 10);
+    return line + "\r\n";
+}
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+// The messages of the failures the platform raises for these.
+std::string conversionFailure(const char* field) {
+    try {
+        StrToInt(field);
+    } catch (Exception& e) {
+        return e.Message.toUtf8();
+    }
+    return "(an integer)";
+}
+
+std::string loadFailure(const QString& name) {
+    try {
+        TStringList().LoadFromFile(UnicodeString(name));
+    } catch (Exception& e) {
+        return e.Message.toUtf8();
+    }
+    return "(loaded)";
+}
+
+std::string saveFailure(const QString& name) {
+    try {
+        TStringList().SaveToFile(UnicodeString(name));
+    } catch (Exception& e) {
+        return e.Message.toUtf8();
+    }
+    return "(saved)";
+}
+
+const Shown saved{DialogKind::Message, "Save OK!"};
+const Shown loaded{DialogKind::Message, "Load OK!"};
+
+} // namespace
+
+class DataFileTest : public FormTest {
+protected:
+    void enterExample() {
+        for (int bar = 1; bar <= 16; bar++) {
+            typeInto(lineBox(bar), exampleLines[(bar - 1) % 4]);
+            pick(chordSelector(bar), exampleChords[(bar - 1) % 4]);
+        }
+    }
+
+    // Lines and choices that no file of these tests holds.
+    void enterOtherBars() {
+        typeInto(lineBox(1), "keep me");
+        typeInto(lineBox(16), "a-a-a-a-");
+        pick(chordSelector(2), 19);
+        typeInto(chordSelector(3), "typed");
+    }
+};
+
+TEST_F(DataFileTest, TheExamplePageRoundTrips) {
+    enterExample();
+    click(form->Button3);
+    EXPECT_EQ(shown, std::vector<Shown>{saved});
+    EXPECT_EQ(readFile("data.txt"), exampleLine + "\r\n");
+    ASSERT_EQ(exampleLine.size(), 176);
+
+    for (int bar = 1; bar <= 16; bar++) {
+        typeInto(lineBox(bar), "");
+        pick(chordSelector(bar), 23);
+    }
+    shown.clear();
+    click(form->Button4);
+    EXPECT_EQ(shown, std::vector<Shown>{loaded});
+    EXPECT_EQ(bars(), exampleBars());
+}
+
+TEST_F(DataFileTest, OpensFilesWrittenOtherwise) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"LF ending", exampleLine + "\n"},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBF" + exampleLine + "\r\n"},
+        {"no line break", exampleLine},
+        {"further lines", exampleLine + "\r\nc-c-c-c-,10\r\nmore\r\n"},
+        {"a longer first line", exampleLine + ",10,10\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rebuildForm();
+        enterOtherBars();
+        writeFile("data.txt", c.bytes);
+        shown.clear();
+        click(form->Button4);
+        EXPECT_EQ(shown, std::vector<Shown>{loaded});
+        EXPECT_EQ(bars(), exampleBars());
+    }
+}
+
+TEST_F(DataFileTest, TheStartWindowSavesFortyEightCharactersThatDoNotOpen) {
+    click(form->Button3);
+    EXPECT_EQ(readFile("data.txt"), QByteArray(",10").repeated(16) + "\r\n");
+    EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message,
+                                          "Saved, but bar 1 will not open again: its line has 0 "
+                                          "characters, 8 are needed."}}));
+
+    enterOtherBars();
+    const Bars before = bars();
+    shown.clear();
+    click(form->Button4);
+    EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, conversionFailure("")}}));
+    EXPECT_EQ(bars(), before);
+}
+
+TEST_F(DataFileTest, ARefusedFileLeavesTheWindowAsItWas) {
+    auto withChordField = [](int bar, const char* field) {
+        return QByteArray(exampleLine).replace(126 + 3 * bar, 2, field) + "\r\n";
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::string message;
+    } cases[] = {
+        {"bar 3 chord 99", withChordField(3, "99"),
+         "Bar 3: chord field \"99\" is not a chord (10 to 33)."},
+        {"bar 1 chord 00", withChordField(1, "00"),
+         "Bar 1: chord field \"00\" is not a chord (10 to 33)."},
+        {"bar 16 chord 34", withChordField(16, "34"),
+         "Bar 16: chord field \"34\" is not a chord (10 to 33)."},
+        {"bar 16 chord 09", withChordField(16, "09"),
+         "Bar 16: chord field \"09\" is not a chord (10 to 33)."},
+        {"bar 5 chord no integer", withChordField(5, "x1"), conversionFailure("x1")},
+        {"bar 3 saved without a chord",
+         QByteArray("c-e-g-bba-c-e-g-f-a-c-ebg-b-d-f-").repeated(4) + ",10,29,9,24" +
+             QByteArray(",10,29,20,24").repeated(3) + "\r\n",
+         conversionFailure("9,")},
+        {"an empty file", "", conversionFailure("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rebuildForm();
+        enterOtherBars();
+        const Bars before = bars();
+        writeFile("data.txt", c.bytes);
+        shown.clear();
+        click(form->Button4);
+        EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, c.message}}));
+        EXPECT_EQ(bars(), before);
+    }
+}
+
+TEST_F(DataFileTest, FileFailuresShowTheirMessageAndChangeNothing) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder"));
+    const struct {
+        const char* what;
+        QString name;
+        TButton* TForm2::*button;
+        std::string message;
+    } cases[] = {
+        {"open a missing file", "missing.txt", &TForm2::Button4, loadFailure("missing.txt")},
+        {"open without a name", "", &TForm2::Button4, loadFailure("")},
+        {"open a folder", "folder", &TForm2::Button4, loadFailure("folder")},
+        {"save without a name", "", &TForm2::Button3, saveFailure("")},
+        {"save into a missing folder", "missing/data.txt", &TForm2::Button3,
+         saveFailure("missing/data.txt")},
+        {"save as a folder", "folder", &TForm2::Button3, saveFailure("folder")},
+    };
+    click(form->Button1); // bars that would save and open cleanly
+    const Bars before = bars();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        typeInto(form->Edit20, c.name);
+        shown.clear();
+        click(form.get()->*c.button);
+        EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, c.message}}));
+        EXPECT_EQ(bars(), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{"folder"});
+        EXPECT_TRUE(QDir(folder.path() + "/folder").isEmpty());
+    }
+}
+
+TEST_F(DataFileTest, SaveNamesTheFirstBarThatWillNotOpenAgain) {
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        std::string message;
+    } cases[] = {
+        {"6 characters", [&] { typeInto(lineBox(3), "c-e-g-"); },
+         "Saved, but bar 3 will not open again: its line has 6 characters, 8 are needed."},
+        {"9 characters", [&] { typeInto(lineBox(3), "c-e-g-bb-"); },
+         "Saved, but bar 3 will not open again: its line has 9 characters, 8 are needed."},
+        {"no chord", [&] { typeInto(chordSelector(3), "C7"); },
+         "Saved, but bar 3 will not open again: it has no chord selected."},
+        {"first of two",
+         [&] {
+             typeInto(lineBox(3), "c-e-g-");
+             typeInto(chordSelector(2), "C7");
+         },
+         "Saved, but bar 2 will not open again: it has no chord selected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rebuildForm();
+        click(form->Button1);
+        c.spoil();
+        shown.clear();
+        click(form->Button3);
+        EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, c.message}}));
+        EXPECT_EQ(readFile("data.txt"), fileOf(bars()));
+    }
+}
+
+TEST_F(DataFileTest, SavingAgainReplacesTheWholeFile) {
+    writeFile("data.txt", QByteArray(1000, 'z'));
+    click(form->Button1);
+    click(form->Button3);
+    const QByteArray first = readFile("data.txt");
+    EXPECT_EQ(first, fileOf(bars()));
+    EXPECT_EQ(first.size(), 178);
+
+    click(form->Button1);
+    click(form->Button3);
+    EXPECT_EQ(readFile("data.txt"), fileOf(bars()));
+    EXPECT_NE(readFile("data.txt"), first);
+    EXPECT_EQ(shown, (std::vector<Shown>{saved, saved}));
+}
