@@ -5,12 +5,19 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# The 32-bit deliverable needs Debian's i386 packages; without them its
+# end-to-end tests are skipped rather than failed.
+i386_binary=
+if [ -f /usr/lib/i386-linux-gnu/cmake/Qt6/Qt6Config.cmake ] && [ -f /usr/lib/i386-linux-gnu/libasound.so ]; then
+  i386_binary=$PWD/build/i386/bin/Zarvane
+fi
+
 # The tests run against a debug build under AddressSanitizer and UBSan.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVANE_SANITIZE=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVANE_SANITIZE=ON \
+  -DZARVANE_I386_BINARY="$i386_binary"
 cmake --build build/test -j "$jobs"
 
-# The 32-bit deliverable needs Debian's i386 packages; say so if they are not there.
-if [ -f /usr/lib/i386-linux-gnu/cmake/Qt6/Qt6Config.cmake ] && [ -f /usr/lib/i386-linux-gnu/libasound.so ]; then
+if [ -n "$i386_binary" ]; then
   cmake -S . -B build/i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane
   cmake --build build/i386 -j "$jobs"

@@ -81,6 +81,13 @@ class Desktop:
         self.home = home
 
     def __enter__(self):
+        try:
+            return self.start()
+        except BaseException:
+            self.__exit__()
+            raise
+
+    def start(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
@@ -96,16 +103,23 @@ class Desktop:
         self.env.update(DISPLAY=":" + number, HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % LSAN_SUPPRESSIONS)
-        self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        wait_for("openbox", lambda: "window id" in self.x("xprop", "-root",
-                                                           "_NET_SUPPORTING_WM_CHECK"))
+        log = os.path.join(self.home, "openbox.stderr")
+        with open(log, "w") as output:
+            self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=output, stderr=output)
+
+        def running():
+            if self.wm.poll() is not None:
+                with open(log) as output:
+                    raise Failure("openbox ended: " + output.read())
+            return "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+        wait_for("openbox", running)
         return self
 
     def __exit__(self, *_):
-        for process in (self.wm, self.xvfb):
-            process.terminate()
-            process.wait(timeout=WAIT)
+        for process in (getattr(self, "wm", None), getattr(self, "xvfb", None)):
+            if process:
+                process.terminate()
+                process.wait(timeout=WAIT)
 
     def x(self, *command):
         """Runs an X client; its output, also when it fails (xdotool search
@@ -137,8 +151,19 @@ class Desktop:
     def keys(self, *names):
         self.xdotool("key", "--clearmodifiers", *names)
 
-    def screenshot(self, window, path):
-        self.x("import", "-window", window, path)
+    def grab(self, window):
+        return subprocess.run(["import", "-window", window, "png:-"], capture_output=True,
+                              timeout=WAIT, env=self.env).stdout
+
+    def screenshot(self, window, path, unlike=b""):
+        """Keeps a picture of a window once it has stopped changing and shows
+        something else than `unlike`."""
+        def settled():
+            first, second = self.grab(window), self.grab(window)
+            return first if first == second != unlike else None
+        image = wait_for("a settled picture of the window", settled)
+        with open(path, "wb") as file:
+            file.write(image)
 
 
 class Program:
@@ -157,9 +182,9 @@ class Program:
             file.write(ALSA_CONFIG % self.wav)
         self.log = os.path.join(root, name + ".stderr")
         with open(self.log, "w") as log:
-            start = lambda *command: subprocess.Popen(
-                [*command, exe, *args], cwd=self.folder, stdout=log, stderr=log,
-                env=dict(desktop.env, ALSA_CONFIG_PATH=config))
+            def start(*launcher):
+                return subprocess.Popen([*launcher, exe, *args], cwd=self.folder, stdout=log,
+                                        stderr=log, env=dict(desktop.env, ALSA_CONFIG_PATH=config))
             try:
                 self.process = start()
             except OSError as error:
@@ -168,13 +193,16 @@ class Program:
                       "cannot run %s: %s" % (exe, error))
                 print("this kernel runs no 32-bit programs; running it under qemu-i386")
                 self.process = start("qemu-i386")
-        self.window = wait_for("the window titled " + TITLE, self.find_window)
+        self.window = None
 
-    def find_window(self):
-        if self.process.poll() is not None:
-            raise Failure("the program ended at start with status %d" % self.process.returncode)
-        found = self.desktop.xdotool("search", "--onlyvisible", "--name", "^%s$" % TITLE).split()
-        return found[0] if found else None
+    def wait_for_window(self):
+        def shown():
+            status = self.process.poll()
+            if status is not None:
+                raise Failure("the program ended at start with status %d" % status)
+            found = self.desktop.xdotool("search", "--onlyvisible", "--name", "^%s$" % TITLE)
+            return found.split()[0] if found.split() else None
+        self.window = wait_for("the window titled " + TITLE, shown)
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -266,6 +294,7 @@ class Session:
     def start(self, name="run", args=()):
         program = Program(self.desktop, self.exe, self.root, name, args)
         self.programs.append(program)
+        program.wait_for_window()
         return program
 
     def fixture(self, name):
@@ -442,9 +471,10 @@ def case_start(session):
 
 
 def make_and_save(program, screenshot=None):
+    before = program.desktop.grab(program.window) if screenshot else None
     program.click("make")
     if screenshot:
-        program.desktop.screenshot(program.window, screenshot)
+        program.desktop.screenshot(program.window, screenshot, unlike=before)
     return program.save_as("data.txt")
 
 
@@ -504,7 +534,7 @@ def case_play(session):
     program.close()
     status = program.exit_status(timeout=120)
     check(status == 0, "closing the window ended the program with status %d" % status)
-    check(os.path.exists(program.wav), "nothing reached ALSA:\n" + open(program.log).read())
+    check(os.path.exists(program.wav), "nothing reached ALSA (the program's output follows)")
     page = session.fixture("page.txt")[:128].decode("ascii")
     wanted = [COUNT_IN_HZ] * 4 + [NOTE_HZ[note] for note in notes_of(page)]
     x, rate = read_wav(program.wav)
@@ -567,7 +597,7 @@ def main():
         print("FAIL: %s" % failure)
         for log in sorted(name for name in os.listdir(root) if name.endswith(".stderr")):
             with open(os.path.join(root, log), errors="replace") as file:
-                print("--- the program's output (%s) ---\n%s" % (log, file.read()))
+                print("--- %s ---\n%s" % (log, file.read()))
         print("left for a look: " + root)
         return 1
     shutil.rmtree(root)
