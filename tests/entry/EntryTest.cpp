@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "FormDouble.h"
+#include "TApplication.h"
 #include "TButton.h"
 #include "brisvale00.h"
 
@@ -31,7 +32,9 @@ std::ostream& operator<<(std::ostream& out, const Shown& shown) {
 
 class EntryTest : public testing::Test {
 protected:
+    // Each run gets an application of its own, as each start of the program does.
     void SetUp() override {
+        Application = &application;
         Form2 = nullptr;
         SetDialogPresenter([this](DialogKind kind, const UnicodeString& text) {
             shown.push_back({kind, text.toUtf8()});
@@ -40,6 +43,7 @@ protected:
     void TearDown() override {
         SetDialogPresenter({});
         whileTheWindowIsMade = {};
+        Application = nullptr;
     }
 
     static int runProgram() {
@@ -47,6 +51,7 @@ protected:
         return wWinMain(nullptr, nullptr, noCommandLine, 1);
     }
 
+    TApplication application;
     std::vector<Shown> shown;
 };
 

@@ -1,5 +1,3 @@
-#include "TApplication.h"
-
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,7 +7,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    TApplication application;
-    Application = &application;
     return RUN_ALL_TESTS();
 }
