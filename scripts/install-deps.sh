@@ -18,7 +18,7 @@ i386=(g++-multilib qt6-base-dev:i386 libasound2-dev:i386)
 
 missing() {
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
   done
 }
 

@@ -70,8 +70,7 @@ const FileCase fileCases[] = {
      samplePage()},
     {"BinaryBytes", [] { return everyByte(4); }, {}},
     {"BinaryBytesAfterThePage", [] { return pageLine + "\r\n" + everyByte(4); }, samplePage()},
-    {"Utf16LittleEndianWithMark",
-     [] { return "\xFF\xFE" + utf16(pageLine + "\r\n", false); },
+    {"Utf16LittleEndianWithMark", [] { return "\xFF\xFE" + utf16(pageLine + "\r\n", false); },
      samplePage()},
     {"Utf16BigEndianWithMark", [] { return "\xFE\xFF" + utf16(pageLine + "\r\n", true); },
      samplePage()},
@@ -79,8 +78,7 @@ const FileCase fileCases[] = {
     {"Utf16LittleEndianWithoutMark", [] { return utf16(pageLine + "\r\n", false); }, {}},
     {"Utf16BigEndianWithoutMark", [] { return utf16(pageLine + "\r\n", true); }, {}},
     // A Windows editor's e acute: the file is read in that code page instead.
-    {"InvalidUtf8",
-     [] { return "c-e-g-b\xE9" + pageLine.substr(8) + "\r\n"; },
+    {"InvalidUtf8", [] { return "c-e-g-b\xE9" + pageLine.substr(8) + "\r\n"; },
      samplePageWithBar1(QString("c-e-g-b") + QChar(0xE9))},
 };
 

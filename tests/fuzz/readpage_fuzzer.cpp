@@ -17,7 +17,8 @@ UnicodeString textOf(const std::uint8_t* data, std::size_t size) {
     const bool little = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
     const bool big = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
     if (!little && !big)
-        return UnicodeString(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+        return UnicodeString(
+            QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     QString text;
     for (std::size_t i = 2; i + 1 < size; i += 2)
         text += QChar(char16_t(little ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1]));
@@ -29,7 +30,9 @@ UnicodeString textOf(const std::uint8_t* data, std::size_t size) {
     std::abort();
 }
 
-bool samePage(const DataPage& a, const DataPage& b) { return a.lines == b.lines && a.chords == b.chords; }
+bool samePage(const DataPage& a, const DataPage& b) {
+    return a.lines == b.lines && a.chords == b.chords;
+}
 
 } // namespace
 
