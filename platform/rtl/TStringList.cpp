@@ -44,19 +44,25 @@ QString fromWindows1252(QByteArrayView bytes) {
     return text;
 }
 
-// Assembled by hand so that unpaired surrogates pass through unchanged; an odd
-// last byte is kept as a character of its own rather than dropped.
+// Assembled by hand so that a further byte order mark stays in the text and an
+// odd last byte is kept as a character of its own rather than dropped. An
+// unpaired surrogate becomes U+FFFD: UTF-8 cannot hold it, so it could not be
+// saved and read back.
 QString fromUtf16(QByteArrayView bytes, bool bigEndian) {
-    QString text;
-    text.reserve(bytes.size() / 2 + 1);
-    qsizetype i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
+    QString text(bytes.size() / 2 + bytes.size() % 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        text += QChar(char16_t(bigEndian ? first << 8 | second : second << 8 | first));
+        text[i / 2] = QChar(char16_t(bigEndian ? first << 8 | second : second << 8 | first));
     }
-    if (i < bytes.size())
-        text += QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+    if (bytes.size() % 2 != 0)
+        text.back() = QChar(char16_t(static_cast<unsigned char>(bytes.back())));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
     return text;
 }
 
@@ -67,8 +73,10 @@ QString decode(QByteArrayView bytes) {
         return fromUtf16(bytes.sliced(2), true);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    // Stateless, so a sequence cut off at the end counts as an error too.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Stateless, so a sequence cut off at the end counts as an error too. Only
+    // the file's own mark goes; a U+FEFF after it belongs to the text.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
@@ -104,7 +112,11 @@ void TStringList::SaveToFile(const UnicodeString& fileName) const {
     // the flush at commit, which QSaveFile does not report.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail("Cannot create", reasonFor(fileName, file));
-    const QByteArray bytes = Text().qstring().toUtf8();
+    const QString text = Text().qstring();
+    // A text of its own starting with U+FEFF gets a mark in front, since
+    // loading takes a leading one for the file's mark.
+    const QByteArray bytes =
+        (text.startsWith(QChar::ByteOrderMark) ? "\xEF\xBB\xBF" : "") + text.toUtf8();
     // A short write carries no reason; the next attempt fails with the system's.
     for (qsizetype done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);

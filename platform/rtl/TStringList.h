@@ -10,9 +10,11 @@ public:
     int Add(const UnicodeString& line) override;
     void Clear() override { lines_.clear(); }
 
-    // Creates or wholly replaces the file: UTF-8, every line followed by CR LF.
-    // The file is replaced atomically, so a failed save leaves the old one whole.
-    // Throws EFCreateError naming the file and the reason.
+    // Creates or wholly replaces the file: UTF-8, every line followed by CR LF
+    // (with a byte order mark only when the text itself starts with one, so
+    // that it survives the next load). The file is replaced atomically, so a
+    // failed save leaves the old one whole. Throws EFCreateError naming the
+    // file and the reason.
     void SaveToFile(const UnicodeString& fileName) const;
     // Replaces the lines by the file's. Honours a UTF-8, UTF-16 LE or BE byte
     // order mark; otherwise reads UTF-8, and bytes that are not valid UTF-8 as

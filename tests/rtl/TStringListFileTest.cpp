@@ -73,23 +73,34 @@ private:
 } // namespace
 
 TEST_F(TStringListFile, SavedTextComesBackCharacterForCharacter) {
-    TStringList saved;
-    for (const QString& line :
-         {QStringLiteral("c-e-g-bba-c-e-g-,10,29"), QString(),
-          QStringLiteral(u"\u00e4\u00f6\u00fc \u00df \u20ac \u201cq\u201d"),
-          QStringLiteral(u"\u65e5\u672c\u8a9e \U0001F3B5"), QStringLiteral("\t trailing blanks  ")})
-        saved.Add(UnicodeString(line));
-    const UnicodeString fileName = path("data.txt");
-    saved.SaveToFile(fileName);
+    struct Case {
+        const char* what;
+        std::vector<QString> lines;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"assorted",
+         {"c-e-g-bba-c-e-g-,10,29", QString(), u"\u00e4\u00f6\u00fc \u00df \u20ac \u201cq\u201d"_s,
+          u"\u65e5\u672c\u8a9e \U0001F3B5"_s, "\t trailing blanks  "},
+         ""},
+        // Loading drops a leading mark, so one goes in front of the text's own.
+        {"leading U+FEFF", {u"\ufeffa"_s, u"\ufeff"_s}, "\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        TStringList saved;
+        for (const QString& line : c.lines)
+            saved.Add(UnicodeString(line));
+        const UnicodeString fileName = path("data.txt");
+        saved.SaveToFile(fileName);
 
-    // UTF-8 without a byte order mark, every line followed by CR LF.
-    EXPECT_EQ(readBytes(fileName), saved.Text().toUtf8());
+        // UTF-8, every line followed by CR LF.
+        EXPECT_EQ(readBytes(fileName), c.mark + saved.Text().toUtf8()) << c.what;
 
-    TStringList loaded;
-    loaded.Add("replaced by the file");
-    loaded.LoadFromFile(fileName);
-    EXPECT_EQ(linesOf(loaded), linesOf(saved));
-    EXPECT_EQ(loaded.Text(), saved.Text());
+        TStringList loaded;
+        loaded.Add("replaced by the file");
+        loaded.LoadFromFile(fileName);
+        EXPECT_EQ(linesOf(loaded), c.lines) << c.what;
+    }
 }
 
 TEST_F(TStringListFile, SavingAgainReplacesTheWholeFile) {
@@ -116,6 +127,10 @@ TEST_F(TStringListFile, LoadRecognisesTheEncoding) {
          "a\xC3\xA9\r\nb",
          {u"a\u00e9"_s, "b"}},
         {"UTF-8 mark only", "\xEF\xBB\xBF", {}},
+        {"UTF-8 mark, then U+FEFF",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         {u"\ufeffa"_s}},
         {"UTF-16 LE mark",
          QByteArray("\xFF\xFE"
                     "a\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0b\0",
@@ -126,6 +141,24 @@ TEST_F(TStringListFile, LoadRecognisesTheEncoding) {
                     "\0a\0\xE9\xD8\x3D\xDE\x00\0\r\0\n\0b",
                     16),
          {u"a\u00e9\U0001F600"_s, "b"}},
+        {"UTF-16 LE mark twice",
+         QByteArray("\xFF\xFE\xFF\xFE"
+                    "a\0",
+                    6),
+         {u"\ufeffa"_s}},
+        {"UTF-16 BE mark twice", QByteArray("\xFE\xFF\xFE\xFF\0a", 6), {u"\ufeffa"_s}},
+        // UTF-8 cannot hold these, so they could not be saved as they came.
+        {"UTF-16 LE unpaired surrogates",
+         QByteArray("\xFF\xFE"
+                    "\x00\xDC"
+                    "a\0\x3D\xD8\x3D\xD8\x00\xDE\x3D\xD8",
+                    14),
+         {u"\ufffda\ufffd\U0001F600\ufffd"_s}},
+        {"UTF-16 BE unpaired surrogate, odd last byte",
+         QByteArray("\xFE\xFF\xDE\x00\xD8\x3D"
+                    "b",
+                    7),
+         {u"\ufffd\ufffdb"_s}},
         {"Windows-1252",
          "\x93\xE9\x80\x94\r\nx\x85",
          {u"\u201c\u00e9\u20ac\u201d"_s, u"x\u2026"_s}},
@@ -145,6 +178,12 @@ TEST_F(TStringListFile, LoadRecognisesTheEncoding) {
         list.Add("replaced by the file");
         list.LoadFromFile(fileName);
         EXPECT_EQ(linesOf(list), c.lines) << c.what;
+
+        // Whatever was read can be saved and read back unchanged.
+        list.SaveToFile(path("copy.txt"));
+        TStringList again;
+        again.LoadFromFile(path("copy.txt"));
+        EXPECT_EQ(linesOf(again), c.lines) << c.what;
     }
 }
 
