@@ -85,9 +85,9 @@ struct NoteFrequency {
 
 // C5 to C6 in equal temperament, A5 = 880 Hz, rounded to whole hertz.
 const NoteFrequency noteFrequencies[] = {
-    {"c-", nullptr, 523}, {"c#", "db", 554}, {"d-", nullptr, 587}, {"d#", "eb", 622},
-    {"e-", nullptr, 659}, {"f-", nullptr, 698}, {"f#", "gb", 740},  {"g-", nullptr, 784},
-    {"g#", "ab", 831},    {"a-", nullptr, 880}, {"a#", "bb", 932},  {"b-", nullptr, 988},
+    {"c-", nullptr, 523},  {"c#", "db", 554},    {"d-", nullptr, 587}, {"d#", "eb", 622},
+    {"e-", nullptr, 659},  {"f-", nullptr, 698}, {"f#", "gb", 740},    {"g-", nullptr, 784},
+    {"g#", "ab", 831},     {"a-", nullptr, 880}, {"a#", "bb", 932},    {"b-", nullptr, 988},
     {"C-", nullptr, 1047},
 };
 } // namespace
@@ -137,15 +137,14 @@ const char* const tempoList[] = {"60", "80", "100", "120"};
 const char* const loopList[] = {"1", "2", "3", "5", "10"};
 const char* const accidentalList[] = {"b", "#"};
 const char* const chordList[] = {
-    "C",  "Cm",  "Db C#", "Dbm C#m", "D",  "Dm",  "Eb D#", "Ebm D#m",
-    "E",  "Em",  "F",     "Fm",      "Gb F#", "Gbm F#m", "G", "Gm",
-    "Ab G#", "Abm G#m", "A", "Am", "Bb A#", "Bbm A#m", "B", "Bm",
+    "C",     "Cm",      "Db C#", "Dbm C#m", "D",     "Dm",      "Eb D#", "Ebm D#m",
+    "E",     "Em",      "F",     "Fm",      "Gb F#", "Gbm F#m", "G",     "Gm",
+    "Ab G#", "Abm G#m", "A",     "Am",      "Bb A#", "Bbm A#m", "B",     "Bm",
 };
 
 // Fills each selector with the items and selects the first; the list is
 // freed on the way out, also when a step throws.
-void fillSelectors(std::span<const char* const> items,
-                   std::span<TComboBox* const> selectors) {
+void fillSelectors(std::span<const char* const> items, std::span<TComboBox* const> selectors) {
     std::unique_ptr<TStringList> list(new TStringList);
     for (const char* item : items)
         list->Add(item);
@@ -155,13 +154,11 @@ void fillSelectors(std::span<const char* const> items,
     }
 }
 
+// Note length in ms at 60, 80, 100 and 120 beats a minute; 1000 when no
+// tempo is chosen.
 int noteLength(int tempoIndex) {
-    switch (tempoIndex) {
-    case 1: return 833; // 80 beats a minute
-    case 2: return 667; // 100
-    case 3: return 500; // 120
-    default: return 1000; // 60, or no tempo chosen
-    }
+    const int lengths[] = {1000, 833, 667, 500};
+    return tempoIndex >= 0 && tempoIndex < 4 ? lengths[tempoIndex] : 1000;
 }
 
 int loopCount(int loopIndex) {
@@ -183,14 +180,14 @@ TForm2::TForm2(TComponent* Owner) : TForm(Owner) {
 }
 
 std::array<TCheckBox*, 16> TForm2::CheckBoxes() const {
-    return {CheckBox1, CheckBox2,  CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6,
-            CheckBox7, CheckBox8,  CheckBox9,  CheckBox10, CheckBox11, CheckBox12,
+    return {CheckBox1,  CheckBox2,  CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6,
+            CheckBox7,  CheckBox8,  CheckBox9,  CheckBox10, CheckBox11, CheckBox12,
             CheckBox13, CheckBox14, CheckBox15, CheckBox16};
 }
 
 std::array<TComboBox*, 16> TForm2::ChordSelectors() const {
-    return {ComboBox1, ComboBox2,  ComboBox3,  ComboBox4,  ComboBox5,  ComboBox6,
-            ComboBox7, ComboBox8,  ComboBox9,  ComboBox10, ComboBox11, ComboBox12,
+    return {ComboBox1,  ComboBox2,  ComboBox3,  ComboBox4,  ComboBox5,  ComboBox6,
+            ComboBox7,  ComboBox8,  ComboBox9,  ComboBox10, ComboBox11, ComboBox12,
             ComboBox13, ComboBox14, ComboBox15, ComboBox16};
 }
 
@@ -239,7 +236,9 @@ void TForm2::ComboBox20Select(TObject*) {
     loop = loopCount(ind);
 }
 
-void TForm2::Button5Click(TObject*) { loop = 0; }
+void TForm2::Button5Click(TObject*) {
+    loop = 0;
+}
 
 // --- Data file ---
 

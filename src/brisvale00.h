@@ -34,7 +34,7 @@ class TForm2 : public TForm, public Ui_TForm2 {
 public:
     explicit TForm2(TComponent* Owner);
 
-public slots: // the form file binds these by name
+public slots:                               // the form file binds these by name
     void Button1Click(TObject* Sender);     // make
     void Button2Click(TObject* Sender);     // play
     void Button3Click(TObject* Sender);     // save

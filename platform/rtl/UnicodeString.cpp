@@ -23,7 +23,9 @@ UnicodeString operator+(const UnicodeString& a, const UnicodeString& b) {
     return UnicodeString(a.text_ + b.text_);
 }
 
-std::string UnicodeString::toUtf8() const { return text_.toStdString(); }
+std::string UnicodeString::toUtf8() const {
+    return text_.toStdString();
+}
 
 std::ostream& operator<<(std::ostream& out, const UnicodeString& text) {
     return out << '"' << text.toUtf8() << '"';

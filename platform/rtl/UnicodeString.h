@@ -6,7 +6,7 @@
 
 class UnicodeString {
 public:
-    UnicodeString() = default; // empty, holds no buffer
+    UnicodeString() = default;         // empty, holds no buffer
     UnicodeString(const char* latin1); // each byte becomes one UTF-16 unit
     explicit UnicodeString(int value); // decimal, '-' for negatives
     explicit UnicodeString(const QString& text) : text_(text) {}

@@ -8,7 +8,9 @@
 
 namespace {
 std::vector<std::pair<unsigned, unsigned>> tones;
-void record(unsigned frequency, unsigned ms) { tones.emplace_back(frequency, ms); }
+void record(unsigned frequency, unsigned ms) {
+    tones.emplace_back(frequency, ms);
+}
 
 class Beepsound : public testing::Test {
 protected:
@@ -38,8 +40,22 @@ TEST_F(Beepsound, EveryNoteNameSoundsItsPitch) {
 
 TEST_F(Beepsound, AnythingElseIsARestOfTheSameLength) {
     const char* const others[] = {
-        "A-", "c", "c-x", "", "cb", "fb", "e#", "b#", "C#", "Cb", "D-", "c\xe2\x80\x93",
-        "c\xe2\x88\x92", "c\xe2\x99\xaf", "-c", " c-",
+        "A-",
+        "c",
+        "c-x",
+        "",
+        "cb",
+        "fb",
+        "e#",
+        "b#",
+        "C#",
+        "Cb",
+        "D-",
+        "c\xe2\x80\x93",
+        "c\xe2\x88\x92",
+        "c\xe2\x99\xaf",
+        "-c",
+        " c-",
     };
     for (const char* text : others) {
         tones.clear();

@@ -5,8 +5,10 @@
 #include <map>
 
 namespace {
-const char* const flatKeys[12] = {"c-", "db", "d-", "eb", "e-", "f-", "gb", "g-", "ab", "a-", "bb", "b-"};
-const char* const sharpKeys[12] = {"c-", "c#", "d-", "d#", "e-", "f-", "f#", "g-", "g#", "a-", "a#", "b-"};
+const char* const flatKeys[12] = {"c-", "db", "d-", "eb", "e-", "f-",
+                                  "gb", "g-", "ab", "a-", "bb", "b-"};
+const char* const sharpKeys[12] = {"c-", "c#", "d-", "d#", "e-", "f-",
+                                   "f#", "g-", "g#", "a-", "a#", "b-"};
 
 // Row r: root r div 2; major (0 4 7 10) for even rows, minor (0 3 7 10) for odd.
 int keyOf(int row, int column) {
