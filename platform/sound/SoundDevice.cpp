@@ -13,9 +13,14 @@ namespace {
 // A small device buffer keeps a tone's end close to the return of its call.
 constexpr unsigned kBufferMicroseconds = 80'000;
 constexpr std::size_t kChunkFrames = 512;
-// How long the device may take no data before we count it as gone.
-constexpr std::chrono::milliseconds kStallTime{1000};
-// Failed writes in a row, each recovered, after which we stop trying.
+// How long the device may take no data before we count it as gone. A sound
+// server may first have to wake a suspended output, and an idle one renders
+// seconds at a time, so a new stream can take that long to start.
+constexpr std::chrono::milliseconds kStallTime{5000};
+// A lost device is tried again only after a pause in the tones (the start of
+// the next play), so a play that has gone silent keeps its timing.
+constexpr std::chrono::milliseconds kRetryPause{500};
+// Failed writes in a row, each recovered, after which we count it as gone.
 constexpr int kMaxFailedWrites = 10;
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -37,17 +42,22 @@ public:
     }
 
     bool play(const ToneWave& tone) {
-        if (!pcm_ && !broken_)
+        if (!pcm_ && std::chrono::steady_clock::now() >= retryAt_)
             open();
-        if (!broken_)
+        if (pcm_)
             restartIfStopped();
-        const std::uint64_t unplayed = broken_ ? tone.frames() : write(tone);
-        if (broken_) {
-            SleepFor(unplayed);
-            return false;
+        const std::uint64_t unplayed = pcm_ ? write(tone) : tone.frames();
+        if (pcm_)
+            startIfWaiting();
+        if (pcm_) {
+            waitUntilNearlyPlayed();
+            return true;
         }
-        waitUntilNearlyPlayed();
-        return true;
+        // Without a device the tone still takes its time. Each silent tone
+        // puts the next try off, so it comes only after a pause.
+        SleepFor(unplayed);
+        retryAt_ = std::chrono::steady_clock::now() + kRetryPause;
+        return false;
     }
 
 private:
@@ -58,30 +68,29 @@ private:
         int err = snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (err < 0) {
             pcm_ = nullptr;
-            return giveUp("open \"default\"", err);
+            return lose("open \"default\"", err);
         }
         err = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                                  kSampleRate, 1, kBufferMicroseconds);
         if (err >= 0)
             err = snd_pcm_get_params(pcm_, &bufferFrames_, &periodFrames_);
         if (err < 0)
-            return giveUp("set up 48 kHz 16-bit mono", err);
-        // A device that refuses these still plays, so their failure is no error.
-        setStartAndSilence();
+            return lose("set up 48 kHz 16-bit mono", err);
+        // A device that refuses this still plays, so its failure is no error.
+        setSilence();
     }
 
-    // The stream starts with the first frame written, and silence is written
-    // over what has been played, so running dry after the last tone of a play
-    // replays nothing but silence.
-    void setStartAndSilence() {
+    // Silence is written over what has been played, so running dry after the
+    // last tone of a play replays nothing but silence. The start threshold
+    // stays at a full buffer: a sound server given a stream that starts
+    // nearly empty underruns at once, and each recovery drops what was queued.
+    void setSilence() {
         snd_pcm_sw_params_t* sw;
         snd_pcm_sw_params_alloca(&sw);
         snd_pcm_uframes_t boundary = 0;
         int err = snd_pcm_sw_params_current(pcm_, sw);
         if (err >= 0)
             err = snd_pcm_sw_params_get_boundary(sw, &boundary);
-        if (err >= 0)
-            err = snd_pcm_sw_params_set_start_threshold(pcm_, sw, 1);
         if (err >= 0)
             err = snd_pcm_sw_params_set_silence_threshold(pcm_, sw, 0);
         if (err >= 0)
@@ -93,15 +102,29 @@ private:
     // Between plays the stream runs dry and stops. Restarting it, we lead
     // with silence so that the first tone of the next play sounds whole.
     void restartIfStopped() {
+        // The state is as last seen until the device is asked how far it has
+        // played; without that, a stream that ran dry still shows as running.
+        snd_pcm_avail(pcm_);
         const snd_pcm_state_t state = snd_pcm_state(pcm_);
         if (state == SND_PCM_STATE_RUNNING)
             return;
         if (state != SND_PCM_STATE_PREPARED) {
             const int err = snd_pcm_prepare(pcm_);
             if (err < 0)
-                return giveUp("restart", err);
+                return lose("restart", err);
         }
         write(ToneWave(0, kLeadInFrames));
+    }
+
+    // The stream starts by itself once the buffer is full. A device whose
+    // buffer holds more than the lead-in and a short tone, or a recovery
+    // late in a tone, leaves it waiting with its tone unplayed.
+    void startIfWaiting() {
+        if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
+            return;
+        const int err = snd_pcm_start(pcm_);
+        if (err < 0)
+            lose("start", err);
     }
 
     // Returns how many frames of `wave` never reached the device.
@@ -124,11 +147,11 @@ private:
             // An underrun (EPIPE) or a suspend is recovered and we carry on;
             // an error that cannot be, or keeps coming back, means no device.
             if (result < 0 && snd_pcm_recover(pcm_, result, 1) < 0) {
-                giveUp("write", result);
+                lose("write", result);
                 break;
             }
             if (++failedWrites > kMaxFailedWrites) {
-                giveUp("write", result < 0 ? result : -EIO);
+                lose("write", result < 0 ? result : -EIO);
                 break;
             }
         }
@@ -158,17 +181,20 @@ private:
         }
     }
 
-    void giveUp(const char* step, int err) {
-        std::fprintf(stderr, "zarvane: no sound device (%s: %s); playing silently\n", step,
-                     snd_strerror(err));
+    // Closes the stream; a later call opens it again (see play).
+    void lose(const char* step, int err) {
+        if (!saidSo_)
+            std::fprintf(stderr, "zarvane: no sound device (%s: %s); playing silently\n", step,
+                         snd_strerror(err));
+        saidSo_ = true;
         if (pcm_)
             snd_pcm_close(pcm_);
         pcm_ = nullptr;
-        broken_ = true;
     }
 
     snd_pcm_t* pcm_ = nullptr;
-    bool broken_ = false;
+    bool saidSo_ = false;
+    std::chrono::steady_clock::time_point retryAt_{};
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
 };
