@@ -6,7 +6,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$(nproc)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "Zarvane is built (build/release/bin/Kestrum) but there is no display to show its window on: set DISPLAY or start it from a desktop session." >&2
+  echo "Kestrum is built (build/release/bin/Kestrum) but there is no display to show its window on: set DISPLAY or start it from a desktop session." >&2
   exit 1
 fi
 exec build/release/bin/Kestrum

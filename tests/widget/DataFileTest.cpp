@@ -50,32 +50,26 @@ QByteArray readFile(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
 }
 
-// The messages of the failures the platform raises for these.
-std::string conversionFailure(const char* field) {
+// The message of the failure the platform raises for a step.
+std::string failureOf(const std::function<void()>& step) {
     try {
-        StrToInt(field);
+        step();
     } catch (Exception& e) {
         return e.Message.toUtf8();
     }
-    return "(an integer)";
+    return "(no failure)";
+}
+
+std::string conversionFailure(const char* field) {
+    return failureOf([&] { StrToInt(field); });
 }
 
 std::string loadFailure(const QString& name) {
-    try {
-        TStringList().LoadFromFile(UnicodeString(name));
-    } catch (Exception& e) {
-        return e.Message.toUtf8();
-    }
-    return "(loaded)";
+    return failureOf([&] { TStringList().LoadFromFile(UnicodeString(name)); });
 }
 
 std::string saveFailure(const QString& name) {
-    try {
-        TStringList().SaveToFile(UnicodeString(name));
-    } catch (Exception& e) {
-        return e.Message.toUtf8();
-    }
-    return "(saved)";
+    return failureOf([&] { TStringList().SaveToFile(UnicodeString(name)); });
 }
 
 const Shown saved{DialogKind::Message, "Save OK!"};
