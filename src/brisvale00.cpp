@@ -253,20 +253,9 @@ void TForm2::Button3Click(TObject*) {
 
     // The file is written as it stands; a bar that would shift the fixed
     // positions "open" reads is named instead of claiming success.
-    UnicodeString verdict("Save OK!");
-    for (int N = 0; N < 16; N++) {
-        UnicodeString why;
-        if (page.lines[N].Length() != barLength)
-            why = UnicodeString("its line has ") + UnicodeString(page.lines[N].Length()) +
-                  UnicodeString(" characters, 8 are needed.");
-        else if (page.chords[N] < 0 || page.chords[N] > 23)
-            why = UnicodeString("it has no chord selected.");
-        if (!why.IsEmpty()) {
-            verdict = UnicodeString("Saved, but bar ") + UnicodeString(N + 1) +
-                      UnicodeString(" will not open again: ") + why;
-            break;
-        }
-    }
+    UnicodeString problem = unreadablebar(page);
+    UnicodeString verdict =
+        problem.IsEmpty() ? UnicodeString("Save OK!") : UnicodeString("Saved, but ") + problem;
 
     std::unique_ptr<TStringList> SaveText(new TStringList);
     SaveText->SetText(buf);

@@ -31,3 +31,18 @@ DataPage readpage(const UnicodeString& buf) {
     }
     return page;
 }
+
+UnicodeString unreadablebar(const DataPage& page) {
+    for (int N = 0; N < 16; N++) {
+        UnicodeString why;
+        if (page.lines[N].Length() != barLength)
+            why = UnicodeString("its line has ") + UnicodeString(page.lines[N].Length()) +
+                  UnicodeString(" characters, 8 are needed.");
+        else if (page.chords[N] < 0 || page.chords[N] > 23)
+            why = UnicodeString("it has no chord selected.");
+        if (!why.IsEmpty())
+            return UnicodeString("bar ") + UnicodeString(N + 1) +
+                   UnicodeString(" will not open again: ") + why;
+    }
+    return {};
+}

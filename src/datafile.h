@@ -22,3 +22,8 @@ UnicodeString writepage(const DataPage& page);
 // digit chord fields from position 130, three apart. Throws an Exception
 // naming the field when a chord field is not a chord (10 to 33).
 DataPage readpage(const UnicodeString& buf);
+
+// Why writepage(page) would not read back as this page: the first bar whose
+// line is not eight characters or that has no chord, e.g. "bar 3 will not
+// open again: it has no chord selected."; the empty text when it reads back.
+UnicodeString unreadablebar(const DataPage& page);

@@ -47,18 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    bool everyBarFull = true;
-    for (const UnicodeString& line : page.lines) {
+    for (const UnicodeString& line : page.lines)
         if (line.Length() > barLength)
             fail("a bar line is longer than its field", text);
-        everyBarFull = everyBarFull && line.Length() == barLength;
-    }
     for (int chord : page.chords)
         if (chord < 0 || chord > 23)
             fail("a chord index outside 0 to 23 was accepted", text);
 
-    // Shorter lines shift the fields, so only full pages can come back whole.
-    if (everyBarFull) {
+    // Shorter lines shift the fields; what save calls readable must come back whole.
+    if (unreadablebar(page).IsEmpty()) {
         try {
             if (!samePage(readpage(writepage(page)), page))
                 fail("the page written back reads differently", text);
