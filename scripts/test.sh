@@ -19,7 +19,7 @@ cmake --build build/test -j "$jobs"
 
 if [ -n "$i386_binary" ]; then
   cmake -S . -B build/i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane
+    -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane -DZARVANE_PROBE=ON
   cmake --build build/i386 -j "$jobs"
 else
   echo "test.sh: the i386 Qt 6 and ALSA packages are missing, so Zarvane (32-bit) is not built; Kestrum and the tests are." >&2
