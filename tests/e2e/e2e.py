@@ -8,6 +8,7 @@ import array
 import errno
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -563,9 +564,48 @@ def case_bad_files(session):
     program.close_with_success()
 
 
+# --- the window on the desktop --------------------------------------------------
+
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                         "resources")
+
+
+def window_icons(desktop, window):
+    """The window's _NET_WM_ICON as {(width, height): [ARGB pixels]}."""
+    out = desktop.x("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON")
+    check("=" in out, "the window has no icon: " + out.strip())
+    values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[:2]
+        icons[width, height] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def case_window(session):
+    """The window's class is the one its desktop entry names, and it shows the
+    note icon: Kestrum's form carries it, Zarvane shows the program's icon."""
+    desktop, name = session.desktop, os.path.basename(session.exe)
+    program = session.start()
+    with open(os.path.join(RESOURCES, "org.zarvane.%s.desktop" % name)) as file:
+        entry = dict(line.strip().split("=", 1) for line in file if "=" in line)
+    classes = re.findall(r'"([^"]*)"', desktop.x("xprop", "-id", program.window, "WM_CLASS"))
+    check(classes[1:] == [entry.get("StartupWMClass")], "the window's class %s is not the %s"
+          " of its desktop entry" % (classes, entry.get("StartupWMClass")))
+    rgba = subprocess.run(["convert", os.path.join(RESOURCES, "zarvane-16.png"), "-depth", "8",
+                           "rgba:-"], capture_output=True, check=True).stdout
+    note = [a << 24 | r << 16 | g << 8 | b for r, g, b, a in zip(*[iter(rgba)] * 4)]
+    icons = window_icons(desktop, program.window)
+    check(icons.get((16, 16)) == note, "the window's icon is not the note (sizes %s)" % sorted(
+        icons))
+    program.close_with_success()
+
+
 CASES = {
     "start": case_start, "road": case_road, "twice": case_twice, "sharps": case_sharps,
     "open-save": case_open_save, "play": case_play, "bad-files": case_bad_files,
+    "window": case_window,
 }
 
 
