@@ -171,7 +171,7 @@ class Program:
     """One run of the executable in its own empty folder, its sound going to
     a WAV file through a private ALSA configuration."""
 
-    def __init__(self, desktop, exe, root, name, args=()):
+    def __init__(self, desktop, exe, root, name, args=(), alsa_config=None):
         self.desktop = desktop
         self.folder = os.path.join(root, name)
         sound = os.path.join(root, name + "-sound")
@@ -180,7 +180,7 @@ class Program:
         self.wav = os.path.join(sound, "capture.wav")
         config = os.path.join(sound, "asound.conf")
         with open(config, "w") as file:
-            file.write(ALSA_CONFIG % self.wav)
+            file.write(alsa_config or ALSA_CONFIG % self.wav)
         self.log = os.path.join(root, name + ".stderr")
         with open(self.log, "w") as log:
             def start(*launcher):
@@ -292,8 +292,8 @@ class Session:
         self.fixtures, self.artifacts = fixtures, artifacts
         self.programs = []
 
-    def start(self, name="run", args=()):
-        program = Program(self.desktop, self.exe, self.root, name, args)
+    def start(self, name="run", args=(), alsa_config=None):
+        program = Program(self.desktop, self.exe, self.root, name, args, alsa_config)
         self.programs.append(program)
         program.wait_for_window()
         return program
@@ -564,6 +564,101 @@ def case_bad_files(session):
     program.close_with_success()
 
 
+# --- sound through a sound server ----------------------------------------------
+
+# ALSA's default device as on a PulseAudio or PipeWire desktop: the pulse
+# plugin of the program's own architecture.
+PULSE_ALSA_CONFIG = "pcm.!default { type pulse }\nctl.!default { type pulse }\n"
+
+
+class PulseAudio:
+    """A private PulseAudio server, found through the desktop's own
+    XDG_RUNTIME_DIR, playing into a null sink whose output is recorded as
+    raw 16-bit mono at 48 kHz."""
+
+    RATE = 48000
+
+    def __init__(self, desktop, folder):
+        self.env, self.folder = desktop.env, folder
+        self.raw = os.path.join(folder, "pulse-capture.raw")
+
+    def __enter__(self):
+        log = os.path.join(self.folder, "pulseaudio.stderr")
+        with open(log, "w") as output:
+            self.server = subprocess.Popen(
+                ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                 "-L", "module-null-sink sink_name=capture rate=%d channels=1" % self.RATE,
+                 "-L", "module-native-protocol-unix auth-anonymous=1"],
+                env=self.env, stdout=output, stderr=output)
+
+        def up():
+            check(self.server.poll() is None, "pulseaudio ended at start")
+            return subprocess.run(["pactl", "info"], env=self.env,
+                                  capture_output=True).returncode == 0
+        wait_for("pulseaudio", up)
+        # Asking for low latency keeps the null sink rendering in short blocks.
+        with open(self.raw, "wb") as output:
+            self.recorder = subprocess.Popen(
+                ["parec", "--latency-msec=20", "-d", "capture.monitor", "--raw",
+                 "--format=s16le", "--rate=%d" % self.RATE, "--channels=1"],
+                env=self.env, stdout=output)
+        return self
+
+    def __exit__(self, *_):
+        for process in (self.recorder, self.server):
+            process.terminate()
+            process.wait(timeout=WAIT)
+
+    def samples(self):
+        with open(self.raw, "rb") as file:
+            data = file.read()
+        samples = array.array("h")
+        samples.frombytes(data[:len(data) // 2 * 2])
+        return samples
+
+
+def pitch(x, start, end, rate):
+    """The frequency of a steady tone in x[start:end], from its rising zero
+    crossings, and its peak level."""
+    rising = [n for n in range(start, end - 1) if x[n] < 0 <= x[n + 1]]
+    if len(rising) < 3:
+        return 0.0, 0
+    return (len(rising) - 1) * rate / (rising[-1] - rising[0]), max(map(abs, x[start:end]))
+
+
+def case_pulse(session):
+    """Play through a PulseAudio server, the program's ALSA reaching it
+    through the pulse plugin of its own architecture: the recording holds
+    the count-in and the page's first bar, each 500 ms at tempo 120."""
+    root = os.path.join(session.root, "pulse")
+    os.makedirs(root)
+    with PulseAudio(session.desktop, root) as pulse:
+        program = session.start(alsa_config=PULSE_ALSA_CONFIG)
+        session.put(program, "page.txt", "data.txt")
+        program.open("data.txt")
+        program.pick_with_mouse("tempo", 3, 4)
+        program.click("play")
+        page = session.fixture("page.txt")[:8].decode("ascii")
+        wanted = [COUNT_IN_HZ] * 4 + [NOTE_HZ[note] for note in notes_of(page)]
+        rate, frames = pulse.RATE, pulse.RATE // 2
+
+        def recorded():
+            x = pulse.samples()
+            first = next((n for n, v in enumerate(x) if abs(v) > 300), None)
+            return (x, first) if first is not None and len(x) > first + (
+                len(wanted) + 1) * frames else None
+        x, first = wait_for("the recording of %d tones (the program's output follows)" % len(
+            wanted), recorded, timeout=60)
+    # Each tone measured in the middle half of its place, so that a short
+    # stall of the server does not move it out.
+    for k, hz in enumerate(wanted):
+        start = first + k * frames + frames // 4
+        heard, level = pitch(x, start, start + frames // 2, rate)
+        check(level > 3000 and abs(heard - hz) <= 2, "tone %d sounds %.1f Hz at level %d, not"
+              " %d Hz" % (k + 1, heard, level, hz))
+    print("%d tones recorded from the sound server" % len(wanted))
+
+
 # --- the window on the desktop --------------------------------------------------
 
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
@@ -605,7 +700,7 @@ def case_window(session):
 CASES = {
     "start": case_start, "road": case_road, "twice": case_twice, "sharps": case_sharps,
     "open-save": case_open_save, "play": case_play, "bad-files": case_bad_files,
-    "window": case_window,
+    "window": case_window, "pulse": case_pulse,
 }
 
 
