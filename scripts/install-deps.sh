@@ -12,15 +12,23 @@ native=(
   alsa-utils sox                                  # capturing and measuring sound
   fonts-dejavu-core
   qemu-user                                       # runs Zarvane where the kernel cannot run i386 programs
+  desktop-file-utils appstream                    # validating the installed entries
+  pulseaudio pulseaudio-utils libasound2-plugins  # a private sound server for the end-to-end tests
 )
 # The 32-bit deliverable; Qt and ALSA come from Debian's i386 architecture.
-i386=(g++-multilib qt6-base-dev:i386 libasound2-dev:i386)
+# Its ALSA reaches the desktop's sound server only through a 32-bit plugin:
+# the pulse one (PulseAudio, PipeWire's pulse server, the tests' private
+# server) and, where PipeWire serves ALSA, PipeWire's own.
+i386=(g++-multilib qt6-base-dev:i386 libasound2-dev:i386 libasound2-plugins:i386)
 
 missing() {
   for p in "$@"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
   done
 }
+if [ -z "$(missing pipewire-alsa)" ]; then
+  i386+=(pipewire-alsa:i386)
+fi
 
 export DEBIAN_FRONTEND=noninteractive
 want=($(missing "${native[@]}"))
