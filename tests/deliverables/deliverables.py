@@ -152,7 +152,7 @@ def case_install(args, folder):
     exe = os.path.join(prefix, "bin", args.name)
     check(os.listdir(os.path.join(prefix, "bin")) == [args.name],
           "bin holds %s" % os.listdir(os.path.join(prefix, "bin")))
-    needed, runpath = dynamic_section(exe)
+    _, runpath = dynamic_section(exe)
     if args.name == "Kestrum":
         library = os.path.join(prefix, "lib", PLATFORM_LIBRARY)
         check(os.path.exists(library), "no %s under lib" % PLATFORM_LIBRARY)
