@@ -13,11 +13,8 @@ int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         Application->ShowException(&exception);
     } catch (...) {
         // Whatever else escapes is shown as a platform exception without text.
-        try {
-            throw Exception("");
-        } catch (Exception& exception) {
-            Application->ShowException(&exception);
-        }
+        Exception empty("");
+        Application->ShowException(&empty);
     }
     return 0;
 }

@@ -11,6 +11,9 @@ void DispatchEvent(const std::function<void()>& raise) {
     } catch (Exception& e) {
         Application->ShowException(&e);
     } catch (const std::exception& e) {
+        // Unlike the program's start-up guard, which shows any foreign
+        // exception without text, the loop keeps going after this one, so the
+        // user is told what failed (out of memory, say).
         Exception shown{UnicodeString(QString::fromUtf8(e.what()))};
         Application->ShowException(&shown);
     } catch (...) {

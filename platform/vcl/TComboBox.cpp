@@ -51,6 +51,9 @@ TComboBox::TComboBox(QWidget* parent)
     setInsertPolicy(QComboBox::NoInsert);
     // Qt takes an item's name, typed or completed, as a pick once the typing
     // ends (Return or leaving the box); here only a pick from the list is one.
+    // The disconnect below cuts a connection Qt makes inside QComboBox, not
+    // one of its documented signals: after a Qt upgrade, TypedTextTest shows
+    // at once whether typing and Return still raise no OnSelect.
     setCompleter(nullptr);
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(this, &QComboBox::activated, this,

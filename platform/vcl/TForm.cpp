@@ -1,17 +1,17 @@
 #include "TForm.h"
 
 #include "Exception.h"
-#include "TLabel.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QThread>
 
-#include <algorithm>
-
 namespace {
 
-// Qt reports a failed string-based connect only as a warning in this category.
+// Qt reports a failed string-based connect only as a warning in this category,
+// worded "QObject::connect: ...". Nothing else tells of it, so this check rests
+// on that text and category: after a Qt upgrade, FormTest's unbound form shows
+// at once whether they still hold.
 constexpr char connectCategory[] = "qt.core.qobject.connect";
 constexpr QLatin1StringView connectPrefix("QObject::connect:");
 
@@ -68,10 +68,6 @@ void TForm::BuildFromResource(const std::function<void()>& setupUi) {
         BindingWatch watch(failures);
         setupUi();
     }
-    // Labels grow to fit their caption, so a wider stand-in for the form's
-    // font never clips it; their place stays as the form file sets it.
-    for (TLabel* label : findChildren<TLabel*>())
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     if (!failures.isEmpty())
         throw Exception(UnicodeString(QStringLiteral("The window %1 could not bind its events: %2")
                                           .arg(objectName(), failures.join(u' '))));

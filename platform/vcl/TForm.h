@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// A top-level window built from a Qt Designer form. The owner frees it; it is
-// no Qt parent, so the window stays a window of its own.
+// A top-level window built from a Qt Designer form. The owner is not its Qt
+// parent, so the window stays a window of its own; whoever makes the form
+// frees it (TApplication::CreateForm keeps the forms it makes).
 class TForm : public QWidget {
     Q_OBJECT
 public:

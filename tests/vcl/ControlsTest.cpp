@@ -3,6 +3,7 @@
 #include "TButton.h"
 #include "TCheckBox.h"
 #include "TEdit.h"
+#include "TLabel.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -76,6 +77,19 @@ INSTANTIATE_TEST_SUITE_P(States, CheckBoxTest,
                          testing::Values(StateChange{cbUnchecked, cbUnchecked, cbChecked},
                                          StateChange{cbChecked, cbChecked, cbUnchecked},
                                          StateChange{cbGrayed, cbUnchecked, cbChecked}));
+
+TEST(LabelTest, GrowsToFitItsCaptionWhenShownButNeverShrinks) {
+    QWidget window;
+    TLabel narrow(&window), wide(&window);
+    narrow.setGeometry(10, 20, 5, 13);
+    narrow.setText("Tempo:");
+    wide.setGeometry(10, 40, 400, 13);
+    wide.setText("b - #:");
+    window.show();
+    EXPECT_EQ(narrow.geometry(), QRect(10, 20, narrow.sizeHint().width(), 13));
+    EXPECT_GT(narrow.width(), 5);
+    EXPECT_EQ(wide.geometry(), QRect(10, 40, 400, 13));
+}
 
 TEST(EditTest, TextIsWhatTheBoxShows) {
     TEdit edit;
