@@ -13,7 +13,7 @@ native=(
   fonts-dejavu-core
   qemu-user                                       # runs Zarvane where the kernel cannot run i386 programs
   desktop-file-utils appstream                    # validating the installed entries
-  pulseaudio pulseaudio-utils libasound2-plugins  # a private sound server for the end-to-end tests
+  libasound2-plugins                              # ALSA to a PulseAudio server
 )
 # The 32-bit deliverable; Qt and ALSA come from Debian's i386 architecture.
 # Its ALSA reaches the desktop's sound server only through a 32-bit plugin:
@@ -28,6 +28,11 @@ missing() {
 }
 if [ -z "$(missing pipewire-alsa)" ]; then
   i386+=(pipewire-alsa:i386)
+else
+  # A private sound server for the tests. Where PipeWire serves ALSA,
+  # pulseaudio would replace pipewire-alsa, so the desktop keeps its own and
+  # those tests are skipped.
+  native+=(pulseaudio pulseaudio-utils)
 fi
 
 export DEBIAN_FRONTEND=noninteractive

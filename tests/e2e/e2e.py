@@ -714,6 +714,11 @@ def main():
     if not args.exe:
         print("skipped: this machine cannot build the i386 deliverable (scripts/test.sh said why)")
         return SKIPPED
+    if args.case == "pulse" and not shutil.which("pulseaudio"):
+        # A PipeWire desktop has no PulseAudio server, and the install script
+        # leaves it that way.
+        print("skipped: no pulseaudio on this machine")
+        return SKIPPED
     if not os.access(args.exe, os.X_OK):
         print("FAIL: no executable at %s; scripts/test.sh builds it" % args.exe)
         return 1
