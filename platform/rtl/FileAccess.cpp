@@ -91,10 +91,6 @@ QByteArray ReadFileBytes(const UnicodeString& fileName, qint64 limit) {
         throw EFOpenError(UnicodeString(what) + " file " + quoted(fileName) + ": " +
                           UnicodeString(reason) + ".");
     };
-    auto tooLarge = [&](const QString& size) {
-        fail("Cannot open", QStringLiteral("it has %1 bytes, more than the limit of %2 bytes")
-                                .arg(size, QString::number(limit)));
-    };
     if (fileName.IsEmpty())
         fail("Cannot open", noFileName);
 
@@ -103,7 +99,9 @@ QByteArray ReadFileBytes(const UnicodeString& fileName, qint64 limit) {
     Descriptor file(openRegular(path, O_RDONLY, status,
                                 [&](const QString& reason) { fail("Cannot open", reason); }));
     if (status.st_size > limit)
-        tooLarge(QString::number(status.st_size));
+        fail("Cannot open", QStringLiteral("it has %1 bytes, more than the limit of %2 bytes")
+                                .arg(status.st_size)
+                                .arg(limit));
 
     // Read up to one byte past the limit: a file that grew since, or one whose
     // size says nothing (as in /proc), is refused too.
@@ -122,7 +120,7 @@ QByteArray ReadFileBytes(const UnicodeString& fileName, qint64 limit) {
         done += got;
     }
     if (done > limit)
-        tooLarge(QStringLiteral("more than %1").arg(limit));
+        fail("Cannot open", QStringLiteral("it has more than the limit of %1 bytes").arg(limit));
     bytes.truncate(done);
     return bytes;
 }

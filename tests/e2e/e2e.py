@@ -594,7 +594,7 @@ def case_not_files(session):
         check(left >= 0 and top >= 0 and left + width <= screen[0] and top + height <= screen[1],
               "the message for %s %s lies off the screen: %dx%d at %d,%d" % (
                   button, name[:20], width, height, left, top))
-        program.message()
+        program.message(session.artifact("long-name-message.png") if len(name) > 100 else None)
         check(stat.S_ISFIFO(os.stat(program.path("fifo")).st_mode), "the FIFO is no FIFO now")
         after = program.save_as("after.txt")
         check(after == before, "%s %s changed the window:\n%r\n%r" % (button, name[:20], before,
