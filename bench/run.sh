@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The benchmarks: playback timing on a real-time sink, and start-up time and
-# peak memory against a minimal Qt window. Prints Markdown tables; asserts
-# nothing. Run as root on Debian 12, from anywhere:
-#   bash bench/run.sh [playback|startup]     (both when no argument)
+# The benchmarks: playback timing on a real-time sink, start-up time and
+# peak memory against a minimal Qt window, and how long "open" takes on large
+# files. Prints Markdown tables; asserts nothing. Run as root on Debian 12,
+# from anywhere:
+#   bash bench/run.sh [playback|startup|open]     (all when no argument)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -82,14 +83,23 @@ playback() {
   echo "| CPU time of the playing process | $cpu ms |"
 }
 
-startup() {
+build_kestrum() {
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build/release -j "$jobs" --target Kestrum >/dev/null
+}
+
+# Fails where the i386 Qt 6 packages are missing.
+build_zarvane() {
+  [ -f /usr/lib/i386-linux-gnu/cmake/Qt6/Qt6Config.cmake ] || return 1
+  cmake -S . -B build/i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane >/dev/null
+  cmake --build build/i386 -j "$jobs" >/dev/null
+}
+
+startup() {
+  build_kestrum
   local programs=("Kestrum build/release/bin/Kestrum" "floor-x86-64 build/bench/bin/minimal_window")
-  if [ -f /usr/lib/i386-linux-gnu/cmake/Qt6/Qt6Config.cmake ]; then
-    cmake -S . -B build/i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane >/dev/null
-    cmake --build build/i386 -j "$jobs" >/dev/null
+  if build_zarvane; then
     cmake -S bench -B build/bench-i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i386.cmake" -DBENCH_WITH_PROGRAM=OFF >/dev/null
     cmake --build build/bench-i386 -j "$jobs" >/dev/null
@@ -147,10 +157,27 @@ startup() {
   done
 }
 
+open_files() {
+  build_kestrum
+  local programs=(Kestrum "$PWD/build/release/bin/Kestrum")
+  if build_zarvane; then
+    programs+=(Zarvane "$PWD/build/i386/bin/Zarvane")
+  else
+    echo "bench: the i386 Qt 6 packages are missing, so Zarvane is not measured" >&2
+  fi
+  echo
+  echo "Open: from the click on \"open\" to the message box, under Xvfb and openbox (the 32-bit"
+  echo "program under qemu-i386 where the kernel runs no 32-bit programs); the file holds a page"
+  echo "and then one long line, or line breaks to its end."
+  echo
+  python3 bench/open_time.py "${programs[@]}"
+}
+
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
 case "$what" in
 playback) playback ;;
 startup) startup ;;
-all) playback && startup ;;
-*) echo "usage: bench/run.sh [playback|startup]" >&2; exit 2 ;;
+open) open_files ;;
+all) playback && startup && open_files ;;
+*) echo "usage: bench/run.sh [playback|startup|open]" >&2; exit 2 ;;
 esac

@@ -251,11 +251,13 @@ void TForm2::Button3Click(TObject*) {
     }
     UnicodeString buf = writepage(page);
 
-    // The file is written as it stands; a bar that would shift the fixed
-    // positions "open" reads is named instead of claiming success.
+    // The file is written as it stands; when it would not read back as this
+    // page, the first bar to blame is named instead of claiming success.
     UnicodeString problem = unreadablebar(page);
     UnicodeString verdict =
-        problem.IsEmpty() ? UnicodeString("Save OK!") : UnicodeString("Saved, but ") + problem;
+        problem.IsEmpty()
+            ? UnicodeString("Save OK!")
+            : UnicodeString("Saved, but this file will not open as saved: ") + problem;
 
     std::unique_ptr<TStringList> SaveText(new TStringList);
     SaveText->SetText(buf);
@@ -273,7 +275,13 @@ void TForm2::Button4Click(TObject*) {
     try {
         LoadText->LoadFromFile(FName);
         // The whole file is checked before anything in the window changes.
-        DataPage page = readpage(LoadText->Text());
+        DataPage page;
+        try {
+            page = readpage(LoadText->Text());
+        } catch (Exception& exc) {
+            throw Exception(UnicodeString("Cannot open file \"") + FName + UnicodeString("\": ") +
+                            exc.Message);
+        }
         for (int N = 0; N < 16; N++)
             LineBoxes()[N]->SetText(page.lines[N]);
         for (int N = 0; N < 16; N++)

@@ -21,10 +21,15 @@ DataPage readpage(const UnicodeString& buf) {
     }
     for (int N = 0; N < 16; N++) {
         UnicodeString field = buf.SubString(p, 2);
-        int value = StrToInt(field);
+        UnicodeString bar = UnicodeString("bar ") + UnicodeString(N + 1);
+        int value;
+        try {
+            value = StrToInt(field);
+        } catch (Exception& exc) {
+            throw Exception(bar + UnicodeString("'s chord field: ") + exc.Message);
+        }
         if (value < 10 || value > 33)
-            throw Exception(UnicodeString("Bar ") + UnicodeString(N + 1) +
-                            UnicodeString(": chord field \"") + field +
+            throw Exception(bar + UnicodeString("'s chord field \"") + field +
                             UnicodeString("\" is not a chord (10 to 33)."));
         page.chords[N] = value - 10;
         p += 3;
@@ -34,15 +39,12 @@ DataPage readpage(const UnicodeString& buf) {
 
 UnicodeString unreadablebar(const DataPage& page) {
     for (int N = 0; N < 16; N++) {
-        UnicodeString why;
+        UnicodeString bar = UnicodeString("bar ") + UnicodeString(N + 1);
         if (page.lines[N].Length() != barLength)
-            why = UnicodeString("its line has ") + UnicodeString(page.lines[N].Length()) +
-                  UnicodeString(" characters, 8 are needed.");
-        else if (page.chords[N] < 0 || page.chords[N] > 23)
-            why = UnicodeString("it has no chord selected.");
-        if (!why.IsEmpty())
-            return UnicodeString("bar ") + UnicodeString(N + 1) +
-                   UnicodeString(" will not open again: ") + why;
+            return bar + UnicodeString("'s line has ") + UnicodeString(page.lines[N].Length()) +
+                   UnicodeString(" characters, 8 are needed.");
+        if (page.chords[N] < 0 || page.chords[N] > 23)
+            return bar + UnicodeString(" has no chord selected.");
     }
     return {};
 }

@@ -20,10 +20,13 @@ UnicodeString writepage(const DataPage& page);
 
 // Reads a data file's text: eight-character bar fields from position 1, two-
 // digit chord fields from position 130, three apart. Throws an Exception
-// naming the field when a chord field is not a chord (10 to 33).
+// naming the bar when a chord field is not a chord (10 to 33), keeping the
+// conversion's own words: "bar 5's chord field: 'x1' is not a valid integer
+// value."
 DataPage readpage(const UnicodeString& buf);
 
-// Why writepage(page) would not read back as this page: the first bar whose
-// line is not eight characters or that has no chord, e.g. "bar 3 will not
-// open again: it has no chord selected."; the empty text when it reads back.
+// Why writepage(page) would not read back as this page: the first bar that
+// shifts the fixed positions (a line not eight characters long) or has no
+// chord, e.g. "bar 6's line has 7 characters, 8 are needed." or "bar 3 has no
+// chord selected."; the empty text when it reads back.
 UnicodeString unreadablebar(const DataPage& page);

@@ -1,30 +1,11 @@
 #include "TStringList.h"
 
 #include "Exception.h"
+#include "FileAccess.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
-
 namespace {
-
-UnicodeString quoted(const UnicodeString& fileName) {
-    return UnicodeString(u'"' + fileName.qstring() + u'"');
-}
-
-// Qt's own wording for a folder differs between reading and writing and is
-// not always a sentence; the system's phrase reads the same everywhere.
-UnicodeString reasonFor(const UnicodeString& fileName, const QFileDevice& file) {
-    if (QFileInfo(fileName.qstring()).isDir())
-        return UnicodeString(QString::fromLocal8Bit(std::strerror(EISDIR)));
-    return UnicodeString(file.errorString());
-}
-
-const char* const noFileName = "No file name given";
 
 // 0x80 to 0x9F of Windows-1252. The five bytes the code page leaves undefined
 // keep their value as C1 control characters, so no byte is ever lost.
@@ -99,47 +80,13 @@ int TStringList::Add(const UnicodeString& line) {
 }
 
 void TStringList::SaveToFile(const UnicodeString& fileName) const {
-    auto fail = [&](const char* what, const UnicodeString& reason) {
-        throw EFCreateError(UnicodeString(what) + " file " + quoted(fileName) + ": " + reason +
-                            ".");
-    };
-    // QSaveFile would accept an empty name and fail only at the end.
-    if (fileName.IsEmpty())
-        fail("Cannot create", noFileName);
-
-    QSaveFile file(fileName.qstring());
-    // Unbuffered: a buffered write that runs short (disk full) fails only in
-    // the flush at commit, which QSaveFile does not report.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail("Cannot create", reasonFor(fileName, file));
     const QString text = Text().qstring();
     // A text of its own starting with U+FEFF gets a mark in front, since
     // loading takes a leading one for the file's mark.
-    const QByteArray bytes =
-        (text.startsWith(QChar::ByteOrderMark) ? "\xEF\xBB\xBF" : "") + text.toUtf8();
-    // A short write carries no reason; the next attempt fails with the system's.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            fail("Cannot write", UnicodeString(file.errorString()));
-        done += written;
-    }
-    if (!file.commit())
-        fail("Cannot write", UnicodeString(file.errorString()));
+    WriteFileBytes(fileName,
+                   (text.startsWith(QChar::ByteOrderMark) ? "\xEF\xBB\xBF" : "") + text.toUtf8());
 }
 
 void TStringList::LoadFromFile(const UnicodeString& fileName) {
-    auto fail = [&](const char* what, const UnicodeString& reason) {
-        throw EFOpenError(UnicodeString(what) + " file " + quoted(fileName) + ": " + reason + ".");
-    };
-    if (fileName.IsEmpty())
-        fail("Cannot open", noFileName);
-
-    QFile file(fileName.qstring());
-    if (!file.open(QIODevice::ReadOnly))
-        fail("Cannot open", reasonFor(fileName, file));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail("Cannot read", UnicodeString(file.errorString()));
-    SetText(UnicodeString(decode(bytes)));
+    SetText(UnicodeString(decode(ReadFileBytes(fileName, MaxFileBytes))));
 }

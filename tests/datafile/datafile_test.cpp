@@ -65,8 +65,9 @@ const FileCase fileCases[] = {
     {"Chars175", [] { return pageLine.substr(0, 175) + "\r\n"; }, {}},
     {"Chars176", [] { return pageLine + "\r\n"; }, samplePage()},
     {"Chars177", [] { return pageLine + "4\r\n"; }, samplePage()},
-    {"TenMegabytesAfterThePage",
-     [] { return pageLine + std::string(10 << 20, '7') + "\r\n" + std::string(10, '\n'); },
+    // As large as a file may be: line breaks to the last byte.
+    {"LargestFileAfterThePage",
+     [] { return pageLine + "\r\n" + std::string(TStringList::MaxFileBytes - 178, '\n'); },
      samplePage()},
     {"BinaryBytes", [] { return everyByte(4); }, {}},
     {"BinaryBytesAfterThePage", [] { return pageLine + "\r\n" + everyByte(4); }, samplePage()},

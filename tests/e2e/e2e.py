@@ -10,6 +10,7 @@ import math
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -221,10 +222,10 @@ class Program:
     def new_window(self, what):
         return wait_for(what, lambda: (self.other_windows() or [None])[0])
 
-    def type_into(self, control, text):
+    def type_into(self, control, text, delay=20):
         self.click(control)
         self.desktop.keys("ctrl+a")
-        self.desktop.xdotool("type", "--delay", "20", text)
+        self.desktop.xdotool("type", "--delay", str(delay), text)
 
     def pick_with_keys(self, control, index):
         """Picks entry `index` of a selector that shows entry 0, with the arrow keys."""
@@ -694,13 +695,50 @@ def case_window(session):
     icons = window_icons(desktop, program.window)
     check(icons.get((16, 16)) == note, "the window's icon is not the note (sizes %s)" % sorted(
         icons))
+
+
+def screen_size(desktop):
+    info = desktop.x("xwininfo", "-root")
+    fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+    return int(fields["Width"]), int(fields["Height"])
+
+
+def case_not_files(session):
+    """Names that are no data file: /dev/zero and a FIFO nobody writes to are
+    refused at once with a message, a FIFO stays one when saved to, and the
+    message for a very long name fits on the screen. The window stays as it
+    was throughout."""
+    program = session.start()
+    program.type_into("Edit20", "before.txt")
+    program.click("make")
+    program.click("save")
+    program.message()
+    with open(program.path("before.txt"), "rb") as file:
+        before = file.read()
+    page_of(before)
+    os.mkfifo(program.path("fifo"))
+    screen = screen_size(session.desktop)
+    for name, button in (("/dev/zero", "open"), ("fifo", "open"), ("fifo", "save"),
+                         ("n" * 8192, "open")):
+        program.type_into("Edit20", name, delay=1 if len(name) > 100 else 20)
+        program.click(button)
+        box = program.new_window("the message for %s %s" % (button, name[:20]))
+        left, top, width, height = session.desktop.geometry(session.desktop.frame(box))
+        check(left >= 0 and top >= 0 and left + width <= screen[0] and top + height <= screen[1],
+              "the message for %s %s lies off the screen: %dx%d at %d,%d" % (
+                  button, name[:20], width, height, left, top))
+        program.message(session.artifact("long-name-message.png") if len(name) > 100 else None)
+        check(stat.S_ISFIFO(os.stat(program.path("fifo")).st_mode), "the FIFO is no FIFO now")
+        after = program.save_as("after.txt")
+        check(after == before, "%s %s changed the window:\n%r\n%r" % (button, name[:20], before,
+                                                                       after))
     program.close_with_success()
 
 
 CASES = {
     "start": case_start, "road": case_road, "twice": case_twice, "sharps": case_sharps,
     "open-save": case_open_save, "play": case_play, "bad-files": case_bad_files,
-    "window": case_window, "pulse": case_pulse,
+    "not-files": case_not_files, "window": case_window, "pulse": case_pulse,
 }
 
 

@@ -7,11 +7,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +76,50 @@ private:
     rlimit saved_{};
     void (*oldHandler_)(int) = nullptr;
 };
+
+// Files are reached as `uid` by this thread for as long as this lives; the
+// tests run as root, which no permission bit stops.
+class FileAccessAs {
+public:
+    explicit FileAccessAs(uid_t uid) { setfsuid(uid); }
+    ~FileAccessAs() { setfsuid(0); }
+};
+
+struct stat statusOf(const UnicodeString& fileName) {
+    struct stat status {};
+    EXPECT_EQ(stat(fileName.toUtf8().c_str(), &status), 0) << fileName;
+    return status;
+}
+
+// Things that have a name but are no regular file, made in `dir`.
+void makeFifo(const UnicodeString& fileName) {
+    ASSERT_EQ(mkfifo(fileName.toUtf8().c_str(), 0666), 0) << strerror(errno);
+}
+
+void makeDevice(const UnicodeString& fileName) { // a second /dev/null
+    ASSERT_EQ(mknod(fileName.toUtf8().c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+        << strerror(errno);
+}
+
+// Bound, not listening; kept open until the process ends would not matter,
+// the name is what is opened.
+void makeSocket(const UnicodeString& fileName) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = fileName.toUtf8();
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, name.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << strerror(errno);
+    close(fd);
+}
+
+const UnicodeString aFifo = "it is a named pipe (FIFO), not a regular file";
+const UnicodeString aDevice = "it is a device, not a regular file";
+const UnicodeString aSocket = "it is a socket, not a regular file";
+const UnicodeString writeProtected = "it is write-protected";
 
 } // namespace
 
@@ -187,15 +238,35 @@ TEST_F(TStringListFile, LoadRecognisesTheEncoding) {
     }
 }
 
-TEST_F(TStringListFile, FailedSaveNamesTheFileAndReason) {
+TEST_F(TStringListFile, FailedSaveNamesTheFileAndReasonAndKeepsWhatIsThere) {
     writeBytes(path("plain"), "not a folder");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    makeFifo(path("fifo"));
+    makeDevice(path("null"));
+    makeSocket(path("socket"));
+    for (const char* name : {"read-only", "no-write-bits"})
+        writeBytes(path(name), "kept");
+    ASSERT_EQ(chmod(path("read-only").toUtf8().c_str(), 0444), 0);
+    ASSERT_EQ(chmod(path("no-write-bits").toUtf8().c_str(), 0555), 0);
     const std::pair<UnicodeString, UnicodeString> cases[] = {
         {"", "No file name given"},
         {path("missing/data.txt"), because(ENOENT)},
         {path("folder"), because(EISDIR)},
         {path("plain/data.txt"), because(ENOTDIR)},
+        {path("fifo"), aFifo},
+        {path("null"), aDevice},
+        {path("socket"), aSocket},
+        // Though root could write them.
+        {path("read-only"), writeProtected},
+        {path("no-write-bits"), writeProtected},
     };
+    const QStringList names =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    std::vector<struct stat> before;
+    for (const QString& name : names)
+        before.push_back(statusOf(path(name)));
+
     TStringList list;
     list.Add("c-e-g-bb,10");
     for (const auto& [fileName, reason] : cases) {
@@ -206,9 +277,84 @@ TEST_F(TStringListFile, FailedSaveNamesTheFileAndReason) {
             EXPECT_EQ(error.Message, "Cannot create file \"" + fileName + "\": " + reason + ".");
         }
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList({"folder", "plain"}));
+    // Each is still the very thing it was, with its mode and content.
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              names);
+    for (size_t i = 0; i < before.size(); i++) {
+        SCOPED_TRACE(names[qsizetype(i)].toStdString());
+        const struct stat after = statusOf(path(names[qsizetype(i)]));
+        EXPECT_EQ(after.st_ino, before[i].st_ino);
+        EXPECT_EQ(after.st_mode, before[i].st_mode);
+        EXPECT_EQ(after.st_rdev, before[i].st_rdev);
+        EXPECT_EQ(after.st_size, before[i].st_size);
+    }
     EXPECT_TRUE(QDir(path("folder").qstring()).isEmpty());
+    EXPECT_EQ(readBytes(path("read-only")), "kept");
+}
+
+TEST_F(TStringListFile, SaveKeepsLinksModeAndOwner) {
+    const UnicodeString fileName = path("data.txt");
+    const UnicodeString otherName = path("other-name.txt");
+    const UnicodeString lockedFile = path("locked/data.txt");
+    struct Case {
+        const char* what;
+        UnicodeString fileName;
+        std::function<void()> prepare;
+        mode_t mode;
+        bool inPlace; // the same inode afterwards
+        uid_t user = 0;
+    };
+    const Case cases[] = {
+        {"mode 0640", fileName, [&] { chmod(fileName.toUtf8().c_str(), 0640); }, 0640, false},
+        {"mode 0604", fileName, [&] { chmod(fileName.toUtf8().c_str(), 0604); }, 0604, false},
+        {"mode 04751", fileName, [&] { chmod(fileName.toUtf8().c_str(), 04751); }, 04751, false},
+        {"another owner and group", fileName,
+         [&] {
+             ASSERT_EQ(chown(fileName.toUtf8().c_str(), 65534, 65534), 0);
+             chmod(fileName.toUtf8().c_str(), 0620);
+         },
+         0620, false},
+        {"a hard link", fileName,
+         [&] { ASSERT_EQ(link(fileName.toUtf8().c_str(), otherName.toUtf8().c_str()), 0); }, 0644,
+         true},
+        // Its user may write the file but make no new one beside it.
+        {"a folder that takes no new file", lockedFile,
+         [&] {
+             chmod(lockedFile.toUtf8().c_str(), 0666);
+             chmod(path("locked").toUtf8().c_str(), 0555);
+         },
+         0666, true, 65534},
+    };
+    ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(path("locked").qstring()));
+        ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
+        writeBytes(c.fileName, "the old page, longer than the new one\r\n");
+        ASSERT_EQ(chmod(c.fileName.toUtf8().c_str(), 0644), 0);
+        c.prepare();
+        const struct stat before = statusOf(c.fileName);
+
+        TStringList list;
+        list.Add("c-e-g-bb,10");
+        {
+            FileAccessAs user(c.user);
+            list.SaveToFile(c.fileName);
+        }
+        EXPECT_EQ(readBytes(c.fileName), "c-e-g-bb,10\r\n");
+        const struct stat after = statusOf(c.fileName);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        if (before.st_nlink > 1) {
+            EXPECT_EQ(readBytes(otherName), "c-e-g-bb,10\r\n");
+        }
+        chmod(path("locked").toUtf8().c_str(), 0755);
+    }
 }
 
 TEST_F(TStringListFile, FailedSaveLeavesTheEarlierFileWhole) {
@@ -217,37 +363,66 @@ TEST_F(TStringListFile, FailedSaveLeavesTheEarlierFileWhole) {
     earlier.Add("c-e-g-bba-c-e-g-,10,29");
     earlier.SaveToFile(fileName);
     const std::string before = readBytes(fileName);
-
-    // A short text that a write buffer would hold whole, and one that would not.
-    for (const int lineCount : {2, 2000}) {
-        TStringList longer;
-        for (int i = 0; i < lineCount; ++i)
-            longer.Add(UnicodeString(QString(100, u'x')));
-        {
-            FileSizeLimit limit(50);
-            try {
-                longer.SaveToFile(fileName);
-                ADD_FAILURE() << lineCount << " lines saved beyond the size limit";
-            } catch (const EFCreateError& error) {
-                EXPECT_EQ(error.Message,
-                          "Cannot write file \"" + fileName + "\": " + because(EFBIG) + ".");
-            }
+    // Replaced atomically, then written in place (a second name makes it so).
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "in place" : "replaced");
+        if (linked) {
+            ASSERT_EQ(link(fileName.toUtf8().c_str(), path("link").toUtf8().c_str()), 0);
         }
-        EXPECT_EQ(readBytes(fileName), before) << lineCount;
-        // Nor is a half-written copy left beside it.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList({"data.txt"}));
+
+        // A short text that a write buffer would hold whole, and one that would not.
+        for (const int lineCount : {2, 2000}) {
+            TStringList longer;
+            for (int i = 0; i < lineCount; ++i)
+                longer.Add(UnicodeString(QString(100, u'x')));
+            {
+                FileSizeLimit limit(50);
+                try {
+                    longer.SaveToFile(fileName);
+                    ADD_FAILURE() << lineCount << " lines saved beyond the size limit";
+                } catch (const EFCreateError& error) {
+                    EXPECT_EQ(error.Message,
+                              "Cannot write file \"" + fileName + "\": " + because(EFBIG) + ".");
+                }
+            }
+            EXPECT_EQ(readBytes(fileName), before) << lineCount;
+            // Nor is a half-written copy left beside it.
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      linked ? QStringList({"data.txt", "link"}) : QStringList({"data.txt"}));
+        }
     }
 }
 
 TEST_F(TStringListFile, FailedLoadNamesTheFileAndReasonAndKeepsTheLines) {
     writeBytes(path("plain"), "not a folder");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    // Nothing writes to it: reading it would wait for ever.
+    makeFifo(path("fifo"));
+    makeDevice(path("null"));
+    makeSocket(path("socket"));
+    // Sparse: no disk space taken.
+    for (const long long size : {TStringList::MaxFileBytes + 1, 3LL << 30}) {
+        const UnicodeString name = path(QString::number(size));
+        writeBytes(name, "");
+        ASSERT_EQ(truncate(name.toUtf8().c_str(), off_t(size)), 0) << strerror(errno);
+    }
+    auto tooLarge = [](long long size) {
+        return "it has " + UnicodeString(QString::number(size)) +
+               " bytes, more than the limit of " +
+               UnicodeString(QString::number(TStringList::MaxFileBytes)) + " bytes";
+    };
     const std::pair<UnicodeString, UnicodeString> cases[] = {
         {"", "No file name given"},
         {path("data.txt"), because(ENOENT)},
         {path("folder"), because(EISDIR)},
         {path("plain/data.txt"), because(ENOTDIR)},
+        {path("fifo"), aFifo},
+        {path("null"), aDevice},
+        {"/dev/zero", aDevice},
+        {path("socket"), aSocket},
+        {path(QString::number(TStringList::MaxFileBytes + 1)),
+         tooLarge(TStringList::MaxFileBytes + 1)},
+        {path(QString::number(3LL << 30)), tooLarge(3LL << 30)},
     };
     for (const auto& [fileName, reason] : cases) {
         TStringList list;

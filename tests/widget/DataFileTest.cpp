@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <functional>
 
 namespace {
@@ -60,8 +63,11 @@ std::string failureOf(const std::function<void()>& step) {
     return "(no failure)";
 }
 
-std::string conversionFailure(const char* field) {
-    return failureOf([&] { StrToInt(field); });
+// "open"'s message for a chord field that is no integer: the file, the bar
+// and the conversion's own words.
+std::string refusal(int bar, const char* field) {
+    return "Cannot open file \"data.txt\": bar " + std::to_string(bar) +
+           "'s chord field: " + failureOf([&] { StrToInt(field); });
 }
 
 std::string loadFailure(const QString& name) {
@@ -139,14 +145,14 @@ TEST_F(DataFileTest, TheStartWindowSavesFortyEightCharactersThatDoNotOpen) {
     click(form->Button3);
     EXPECT_EQ(readFile("data.txt"), QByteArray(",10").repeated(16) + "\r\n");
     EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message,
-                                          "Saved, but bar 1 will not open again: its line has 0 "
-                                          "characters, 8 are needed."}}));
+                                          "Saved, but this file will not open as saved: bar 1's "
+                                          "line has 0 characters, 8 are needed."}}));
 
     enterOtherBars();
     const Bars before = bars();
     shown.clear();
     click(form->Button4);
-    EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, conversionFailure("")}}));
+    EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, refusal(1, "")}}));
     EXPECT_EQ(bars(), before);
 }
 
@@ -160,19 +166,21 @@ TEST_F(DataFileTest, ARefusedFileLeavesTheWindowAsItWas) {
         std::string message;
     } cases[] = {
         {"bar 3 chord 99", withChordField(3, "99"),
-         "Bar 3: chord field \"99\" is not a chord (10 to 33)."},
+         "Cannot open file \"data.txt\": bar 3's chord field \"99\" is not a chord (10 to 33)."},
         {"bar 1 chord 00", withChordField(1, "00"),
-         "Bar 1: chord field \"00\" is not a chord (10 to 33)."},
+         "Cannot open file \"data.txt\": bar 1's chord field \"00\" is not a chord (10 to 33)."},
         {"bar 16 chord 34", withChordField(16, "34"),
-         "Bar 16: chord field \"34\" is not a chord (10 to 33)."},
+         "Cannot open file \"data.txt\": bar 16's chord field \"34\" is not a chord (10 to "
+         "33)."},
         {"bar 16 chord 09", withChordField(16, "09"),
-         "Bar 16: chord field \"09\" is not a chord (10 to 33)."},
-        {"bar 5 chord no integer", withChordField(5, "x1"), conversionFailure("x1")},
+         "Cannot open file \"data.txt\": bar 16's chord field \"09\" is not a chord (10 to "
+         "33)."},
+        {"bar 5 chord no integer", withChordField(5, "x1"), refusal(5, "x1")},
         {"bar 3 saved without a chord",
          QByteArray("c-e-g-bba-c-e-g-f-a-c-ebg-b-d-f-").repeated(4) + ",10,29,9,24" +
              QByteArray(",10,29,20,24").repeated(3) + "\r\n",
-         conversionFailure("9,")},
-        {"an empty file", "", conversionFailure("")},
+         refusal(3, "9,")},
+        {"an empty file", "", refusal(1, "")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +197,8 @@ TEST_F(DataFileTest, ARefusedFileLeavesTheWindowAsItWas) {
 
 TEST_F(DataFileTest, FileFailuresShowTheirMessageAndChangeNothing) {
     ASSERT_TRUE(QDir(folder.path()).mkdir("folder"));
+    ASSERT_EQ(mkfifo("fifo", 0666), 0); // with no writer
+    const QString longName(NAME_MAX + 1, u'n');
     const struct {
         const char* what;
         QString name;
@@ -202,6 +212,10 @@ TEST_F(DataFileTest, FileFailuresShowTheirMessageAndChangeNothing) {
         {"save into a missing folder", "missing/data.txt", &TForm2::Button3,
          saveFailure("missing/data.txt")},
         {"save as a folder", "folder", &TForm2::Button3, saveFailure("folder")},
+        {"open a FIFO", "fifo", &TForm2::Button4, loadFailure("fifo")},
+        {"save to a FIFO", "fifo", &TForm2::Button3, saveFailure("fifo")},
+        {"open a device", "/dev/zero", &TForm2::Button4, loadFailure("/dev/zero")},
+        {"open a file name too long", longName, &TForm2::Button4, loadFailure(longName)},
     };
     click(form->Button1); // bars that would save and open cleanly
     const Bars before = bars();
@@ -212,9 +226,12 @@ TEST_F(DataFileTest, FileFailuresShowTheirMessageAndChangeNothing) {
         click(form.get()->*c.button);
         EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, c.message}}));
         EXPECT_EQ(bars(), before);
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                  QStringList{"folder"});
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            (QStringList{"fifo", "folder"}));
         EXPECT_TRUE(QDir(folder.path() + "/folder").isEmpty());
+        struct stat fifo {};
+        EXPECT_TRUE(stat("fifo", &fifo) == 0 && S_ISFIFO(fifo.st_mode));
     }
 }
 
@@ -225,17 +242,28 @@ TEST_F(DataFileTest, SaveNamesTheFirstBarThatWillNotOpenAgain) {
         std::string message;
     } cases[] = {
         {"6 characters", [&] { typeInto(lineBox(3), "c-e-g-"); },
-         "Saved, but bar 3 will not open again: its line has 6 characters, 8 are needed."},
+         "Saved, but this file will not open as saved: bar 3's line has 6 characters, 8 are "
+         "needed."},
         {"9 characters", [&] { typeInto(lineBox(3), "c-e-g-bb-"); },
-         "Saved, but bar 3 will not open again: its line has 9 characters, 8 are needed."},
+         "Saved, but this file will not open as saved: bar 3's line has 9 characters, 8 are "
+         "needed."},
         {"no chord", [&] { typeInto(chordSelector(3), "C7"); },
-         "Saved, but bar 3 will not open again: it has no chord selected."},
+         "Saved, but this file will not open as saved: bar 3 has no chord selected."},
         {"first of two",
          [&] {
              typeInto(lineBox(3), "c-e-g-");
              typeInto(chordSelector(2), "C7");
          },
-         "Saved, but bar 2 will not open again: it has no chord selected."},
+         "Saved, but this file will not open as saved: bar 2 has no chord selected."},
+        // The total length is right, so every chord field is where "open"
+        // looks for it: only the text of the two bars would come back changed.
+        {"9 then 7 characters",
+         [&] {
+             typeInto(lineBox(5), "abcdefghi");
+             typeInto(lineBox(6), "1234567");
+         },
+         "Saved, but this file will not open as saved: bar 5's line has 9 characters, 8 are "
+         "needed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,6 +274,16 @@ TEST_F(DataFileTest, SaveNamesTheFirstBarThatWillNotOpenAgain) {
         click(form->Button3);
         EXPECT_EQ(shown, (std::vector<Shown>{{DialogKind::Message, c.message}}));
         EXPECT_EQ(readFile("data.txt"), fileOf(bars()));
+
+        // True to the warning: refused, or opened as something else.
+        const Bars saved = bars();
+        shown.clear();
+        click(form->Button4);
+        ASSERT_EQ(shown.size(), 1u);
+        if (shown[0] == loaded)
+            EXPECT_NE(bars(), saved);
+        else
+            EXPECT_EQ(bars(), saved) << shown[0];
     }
 }
 
