@@ -18,7 +18,7 @@ UnicodeString cds[30][4];
 int bs; // 1: flats, 2: sharps
 
 namespace {
-const char* const flatTones[24][4] = {
+const char* const flatTones[chordCount][4] = {
     {"c-", "e-", "g-", "bb"}, // C
     {"c-", "eb", "g-", "bb"}, // Cm
     {"db", "f-", "ab", "b-"}, // Db C#
@@ -44,7 +44,7 @@ const char* const flatTones[24][4] = {
     {"b-", "eb", "gb", "a-"}, // B
     {"b-", "d-", "gb", "a-"}, // Bm
 };
-const char* const sharpTones[24][4] = {
+const char* const sharpTones[chordCount][4] = {
     {"c-", "e-", "g-", "a#"}, // C
     {"c-", "d#", "g-", "a#"}, // Cm
     {"c#", "f-", "g#", "b-"}, // Db C#
@@ -71,8 +71,8 @@ const char* const sharpTones[24][4] = {
     {"b-", "d-", "f#", "a-"}, // Bm
 };
 
-void fill(UnicodeString (&table)[30][4], const char* const (&tones)[24][4]) {
-    for (int r = 0; r < 24; r++)
+void fill(UnicodeString (&table)[30][4], const char* const (&tones)[chordCount][4]) {
+    for (int r = 0; r < chordCount; r++)
         for (int k = 0; k < 4; k++)
             table[r][k] = tones[r][k];
 }
@@ -106,7 +106,7 @@ UnicodeString rndline(int n) {
         table = cds;
     else
         return cd;
-    if (n < 0 || n > 23)
+    if (n < 0 || n >= chordCount)
         return cd;
     for (int j = 0; j < 4; j++) {
         int k = random(4);
@@ -136,7 +136,7 @@ namespace {
 const char* const tempoList[] = {"60", "80", "100", "120"};
 const char* const loopList[] = {"1", "2", "3", "5", "10"};
 const char* const accidentalList[] = {"b", "#"};
-const char* const chordList[] = {
+const char* const chordList[chordCount] = {
     "C",     "Cm",      "Db C#", "Dbm C#m", "D",     "Dm",      "Eb D#", "Ebm D#m",
     "E",     "Em",      "F",     "Fm",      "Gb F#", "Gbm F#m", "G",     "Gm",
     "Ab G#", "Abm G#m", "A",     "Am",      "Bb A#", "Bbm A#m", "B",     "Bm",
@@ -145,7 +145,7 @@ const char* const chordList[] = {
 // Fills each selector with the items and selects the first; the list is
 // freed on the way out, also when a step throws.
 void fillSelectors(std::span<const char* const> items, std::span<TComboBox* const> selectors) {
-    std::unique_ptr<TStringList> list(new TStringList);
+    auto list = std::make_unique<TStringList>();
     for (const char* item : items)
         list->Add(item);
     for (TComboBox* selector : selectors) {
@@ -179,29 +179,32 @@ TForm2::TForm2(TComponent* Owner) : TForm(Owner) {
     filltables();
 }
 
-std::array<TCheckBox*, 16> TForm2::CheckBoxes() const {
+std::array<TCheckBox*, barCount> TForm2::CheckBoxes() const {
     return {CheckBox1,  CheckBox2,  CheckBox3,  CheckBox4,  CheckBox5,  CheckBox6,
             CheckBox7,  CheckBox8,  CheckBox9,  CheckBox10, CheckBox11, CheckBox12,
             CheckBox13, CheckBox14, CheckBox15, CheckBox16};
 }
 
-std::array<TComboBox*, 16> TForm2::ChordSelectors() const {
+std::array<TComboBox*, barCount> TForm2::ChordSelectors() const {
     return {ComboBox1,  ComboBox2,  ComboBox3,  ComboBox4,  ComboBox5,  ComboBox6,
             ComboBox7,  ComboBox8,  ComboBox9,  ComboBox10, ComboBox11, ComboBox12,
             ComboBox13, ComboBox14, ComboBox15, ComboBox16};
 }
 
-std::array<TEdit*, 16> TForm2::LineBoxes() const {
+std::array<TEdit*, barCount> TForm2::LineBoxes() const {
     return {Edit1, Edit2,  Edit3,  Edit4,  Edit5,  Edit6,  Edit7,  Edit8,
             Edit9, Edit10, Edit11, Edit12, Edit13, Edit14, Edit15, Edit16};
 }
 
 void TForm2::Button1Click(TObject*) {
+    const auto checkBoxes = CheckBoxes();
+    const auto selectors = ChordSelectors();
+    const auto lineBoxes = LineBoxes();
     // Bars in order, so each ticked bar takes the next four draws.
-    for (int N = 0; N < 16; N++) {
-        if (CheckBoxes()[N]->State() != cbChecked)
+    for (int N = 0; N < barCount; N++) {
+        if (checkBoxes[N]->State() != cbChecked)
             continue;
-        LineBoxes()[N]->SetText(rndline(ChordSelectors()[N]->ItemIndex()));
+        lineBoxes[N]->SetText(rndline(selectors[N]->ItemIndex()));
     }
 }
 
@@ -244,10 +247,12 @@ void TForm2::Button5Click(TObject*) {
 
 void TForm2::Button3Click(TObject*) {
     UnicodeString FName = Edit20->Text();
+    const auto selectors = ChordSelectors();
+    const auto lineBoxes = LineBoxes();
     DataPage page;
-    for (int N = 0; N < 16; N++) {
-        page.lines[N] = LineBoxes()[N]->Text();
-        page.chords[N] = ChordSelectors()[N]->ItemIndex();
+    for (int N = 0; N < barCount; N++) {
+        page.lines[N] = lineBoxes[N]->Text();
+        page.chords[N] = selectors[N]->ItemIndex();
     }
     UnicodeString buf = writepage(page);
 
@@ -259,7 +264,7 @@ void TForm2::Button3Click(TObject*) {
             ? UnicodeString("Save OK!")
             : UnicodeString("Saved, but this file will not open as saved: ") + problem;
 
-    std::unique_ptr<TStringList> SaveText(new TStringList);
+    auto SaveText = std::make_unique<TStringList>();
     SaveText->SetText(buf);
     try {
         SaveText->SaveToFile(FName);
@@ -271,7 +276,7 @@ void TForm2::Button3Click(TObject*) {
 
 void TForm2::Button4Click(TObject*) {
     UnicodeString FName = Edit20->Text();
-    std::unique_ptr<TStringList> LoadText(new TStringList);
+    auto LoadText = std::make_unique<TStringList>();
     try {
         LoadText->LoadFromFile(FName);
         // The whole file is checked before anything in the window changes.
@@ -282,10 +287,12 @@ void TForm2::Button4Click(TObject*) {
             throw Exception(UnicodeString("Cannot open file \"") + FName + UnicodeString("\": ") +
                             exc.Message);
         }
-        for (int N = 0; N < 16; N++)
-            LineBoxes()[N]->SetText(page.lines[N]);
-        for (int N = 0; N < 16; N++)
-            ChordSelectors()[N]->SetItemIndex(page.chords[N]);
+        const auto selectors = ChordSelectors();
+        const auto lineBoxes = LineBoxes();
+        for (int N = 0; N < barCount; N++)
+            lineBoxes[N]->SetText(page.lines[N]);
+        for (int N = 0; N < barCount; N++)
+            selectors[N]->SetItemIndex(page.chords[N]);
         ShowMessage("Load OK!");
     } catch (Exception& exc) {
         ShowMessage(exc.Message);

@@ -44,9 +44,9 @@ public slots:                               // the form file binds these by name
     void Button5Click(TObject* Sender);     // stop
 
 private:
-    std::array<TCheckBox*, 16> CheckBoxes() const;
-    std::array<TComboBox*, 16> ChordSelectors() const;
-    std::array<TEdit*, 16> LineBoxes() const;
+    std::array<TCheckBox*, barCount> CheckBoxes() const;
+    std::array<TComboBox*, barCount> ChordSelectors() const;
+    std::array<TEdit*, barCount> LineBoxes() const;
 
     int t;    // note length in ms
     int loop; // how many times play sounds the bars

@@ -8,19 +8,20 @@ UnicodeString writepage(const DataPage& page) {
     for (const UnicodeString& line : page.lines)
         buf += line;
     for (int chord : page.chords)
-        buf += UnicodeString(",") + UnicodeString(chord + 10);
+        buf += UnicodeString(",") + UnicodeString(chord + chordOffset);
     return buf;
 }
 
 DataPage readpage(const UnicodeString& buf) {
     DataPage page;
     int p = 1;
-    for (int N = 0; N < 16; N++) {
+    for (int N = 0; N < barCount; N++) {
         page.lines[N] = buf.SubString(p, barLength);
-        p += N < 15 ? barLength : barLength + 1; // past the first ","
+        p += barLength;
     }
-    for (int N = 0; N < 16; N++) {
-        UnicodeString field = buf.SubString(p, 2);
+    p += chordFieldStride - chordFieldLength; // past the first ","
+    for (int N = 0; N < barCount; N++) {
+        UnicodeString field = buf.SubString(p, chordFieldLength);
         UnicodeString bar = UnicodeString("bar ") + UnicodeString(N + 1);
         int value;
         try {
@@ -28,22 +29,25 @@ DataPage readpage(const UnicodeString& buf) {
         } catch (Exception& exc) {
             throw Exception(bar + UnicodeString("'s chord field: ") + exc.Message);
         }
-        if (value < 10 || value > 33)
+        if (value < chordOffset || value >= chordOffset + chordCount)
             throw Exception(bar + UnicodeString("'s chord field \"") + field +
-                            UnicodeString("\" is not a chord (10 to 33)."));
-        page.chords[N] = value - 10;
-        p += 3;
+                            UnicodeString("\" is not a chord (") + UnicodeString(chordOffset) +
+                            UnicodeString(" to ") + UnicodeString(chordOffset + chordCount - 1) +
+                            UnicodeString(")."));
+        page.chords[N] = value - chordOffset;
+        p += chordFieldStride;
     }
     return page;
 }
 
 UnicodeString unreadablebar(const DataPage& page) {
-    for (int N = 0; N < 16; N++) {
+    for (int N = 0; N < barCount; N++) {
         UnicodeString bar = UnicodeString("bar ") + UnicodeString(N + 1);
         if (page.lines[N].Length() != barLength)
             return bar + UnicodeString("'s line has ") + UnicodeString(page.lines[N].Length()) +
-                   UnicodeString(" characters, 8 are needed.");
-        if (page.chords[N] < 0 || page.chords[N] > 23)
+                   UnicodeString(" characters, ") + UnicodeString(barLength) +
+                   UnicodeString(" are needed.");
+        if (page.chords[N] < 0 || page.chords[N] >= chordCount)
             return bar + UnicodeString(" has no chord selected.");
     }
     return {};

@@ -5,13 +5,20 @@
 
 #include <array>
 
-// The length of a bar field at the fixed positions the reader takes.
-constexpr int barLength = 8;
+// The data file's layout: the bar fields run together from the first
+// character, then per bar a "," and its chord index plus chordOffset.
+// A change of format starts here.
+constexpr int barCount = 16;    // bars on a page
+constexpr int barLength = 8;    // characters of a bar field: four note names
+constexpr int chordCount = 24;  // chords in the chord list
+constexpr int chordOffset = 10; // keeps every chord field two digits wide
+constexpr int chordFieldLength = 2;
+constexpr int chordFieldStride = chordFieldLength + 1; // with its ","
 
-// A page as the data file holds it: sixteen bar lines, sixteen chord indexes.
+// A page as the data file holds it: the bar lines and their chord indexes.
 struct DataPage {
-    std::array<UnicodeString, 16> lines;
-    std::array<int, 16> chords;
+    std::array<UnicodeString, barCount> lines;
+    std::array<int, barCount> chords;
 };
 
 // The data file's one line: the bar lines run together, then ",NN" per bar

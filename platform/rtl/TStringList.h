@@ -28,8 +28,6 @@ public:
     // the lines then stay as they were.
     void LoadFromFile(const UnicodeString& fileName);
 
-    void Free() { delete this; }
-
 private:
     QStringList lines_;
 };

@@ -32,6 +32,5 @@ private:
     QString text_;
 };
 
-using String = UnicodeString;
 
 std::ostream& operator<<(std::ostream& out, const UnicodeString& text);

@@ -56,7 +56,7 @@ TEST(ButtonTest, OnePressRaisesOnClickOnce) {
 }
 
 struct StateChange {
-    TCheckBoxState set;
+    bool ticked;
     TCheckBoxState shown;
     TCheckBoxState afterClick;
 };
@@ -65,7 +65,7 @@ class CheckBoxTest : public testing::TestWithParam<StateChange> {};
 
 TEST_P(CheckBoxTest, HasTwoStatesThatTheUserToggles) {
     TCheckBox box;
-    box.SetState(GetParam().set);
+    box.setChecked(GetParam().ticked);
     EXPECT_EQ(box.State(), GetParam().shown);
     QTest::keyClick(&box, Qt::Key_Space);
     EXPECT_EQ(box.State(), GetParam().afterClick);
@@ -74,9 +74,8 @@ TEST_P(CheckBoxTest, HasTwoStatesThatTheUserToggles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, CheckBoxTest,
-                         testing::Values(StateChange{cbUnchecked, cbUnchecked, cbChecked},
-                                         StateChange{cbChecked, cbChecked, cbUnchecked},
-                                         StateChange{cbGrayed, cbUnchecked, cbChecked}));
+                         testing::Values(StateChange{false, cbUnchecked, cbChecked},
+                                         StateChange{true, cbChecked, cbUnchecked}));
 
 TEST(LabelTest, GrowsToFitItsCaptionWhenShownButNeverShrinks) {
     QWidget window;

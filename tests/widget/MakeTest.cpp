@@ -72,7 +72,7 @@ TEST_F(FormTest, UntickedBarsKeepTheirTextAndLeaveTheirDrawsToTheNext) {
     typeInto(lineBox(5), "x");
     toggle(checkBox(2));
     toggle(checkBox(5));
-    checkBox(9)->SetState(cbGrayed); // the user cannot gray a box, but it counts as unticked too
+    toggle(checkBox(9));
     ASSERT_EQ(checkBox(2)->State(), cbUnchecked);
 
     const std::vector<int> ticked = {1, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16};
