@@ -73,9 +73,20 @@ def wait_for(what, probe, timeout=WAIT):
         time.sleep(0.05)
 
 
+def authority_entry(cookie):
+    """An X authority file entry that gives `cookie` for every display of
+    this machine (family FamilyWild, no address, no display number)."""
+    def counted(data):
+        return len(data).to_bytes(2, "big") + data
+    return (0xFFFF).to_bytes(2, "big") + counted(b"") + counted(b"") + counted(
+        b"MIT-MAGIC-COOKIE-1") + counted(cookie)
+
+
 class Desktop:
     """A private X server with a window manager, so that windows have frames
-    and Alt+F4 closes them as on a person's desktop."""
+    and Alt+F4 closes them as on a person's desktop. Only clients that hold
+    its cookie get in, so a client of another test that still has this
+    display number from an earlier server cannot connect to it."""
 
     def __init__(self, home):
         self.home = home
@@ -88,10 +99,19 @@ class Desktop:
             raise
 
     def start(self):
+        cookie = os.path.join(self.home, "xauthority")
+        with open(cookie, "wb") as file:
+            file.write(authority_entry(os.urandom(16)))
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # -displayfd: the server takes the first display number no running
+        # server holds and says which. -noreset: without it the server resets
+        # when its last client leaves (a probe below, for one), dropping any
+        # client that connects meanwhile.
+        with open(os.path.join(self.home, "Xvfb.stderr"), "w") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-auth", cookie, "-noreset", "-screen", "0",
+                 "1024x768x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
         with os.fdopen(read_end) as ready:
             number = ready.readline().strip()
@@ -100,9 +120,16 @@ class Desktop:
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
         runtime = os.path.join(self.home, "runtime")
         os.mkdir(runtime, 0o700)
-        self.env.update(DISPLAY=":" + number, HOME=self.home, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+        self.env.update(DISPLAY=":" + number, XAUTHORITY=cookie, HOME=self.home,
+                        XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % LSAN_SUPPRESSIONS)
+
+        def answers():
+            check(self.xvfb.poll() is None, "Xvfb ended on display :" + number)
+            return subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=WAIT, env=self.env).returncode == 0
+        wait_for("display :%s to answer" % number, answers)
+
         log = os.path.join(self.home, "openbox.stderr")
         with open(log, "w") as output:
             self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=output, stderr=output)
