@@ -8,6 +8,7 @@ import array
 import errno
 import math
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -130,15 +131,20 @@ class Desktop:
                                   stderr=subprocess.DEVNULL, timeout=WAIT, env=self.env).returncode == 0
         wait_for("display :%s to answer" % number, answers)
 
+        # openbox runs the --startup command once it has started, right before
+        # it handles its first event. A window mapped earlier, while it still
+        # starts (it already claims the display by then), may never be shown.
         log = os.path.join(self.home, "openbox.stderr")
+        started = os.path.join(self.home, "openbox-started")
         with open(log, "w") as output:
-            self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=output, stderr=output)
+            self.wm = subprocess.Popen(["openbox", "--startup", "touch " + shlex.quote(started)],
+                                       env=self.env, stdout=output, stderr=output)
 
         def running():
             if self.wm.poll() is not None:
                 with open(log) as output:
                     raise Failure("openbox ended: " + output.read())
-            return "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+            return os.path.exists(started)
         wait_for("openbox", running)
         return self
 
@@ -618,6 +624,11 @@ def main():
             session = Session(desktop, exe, root, fixtures, artifacts)
             try:
                 CASES[args.case](session)
+            except Failure:
+                # What the screen showed, to read the failure by.
+                with open(os.path.join(root, "screen.png"), "wb") as file:
+                    file.write(desktop.grab("root"))
+                raise
             finally:
                 session.end()
     except Failure as failure:
