@@ -55,6 +55,7 @@ TEST(ButtonTest, OnePressRaisesOnClickOnce) {
 }
 
 struct StateChange {
+    const char* name;
     TCheckBoxState set;
     TCheckBoxState shown;
     TCheckBoxState afterClick;
@@ -72,10 +73,12 @@ TEST_P(CheckBoxTest, HasTwoStatesThatTheUserToggles) {
     EXPECT_EQ(box.State(), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, CheckBoxTest,
-                         testing::Values(StateChange{cbUnchecked, cbUnchecked, cbChecked},
-                                         StateChange{cbChecked, cbChecked, cbUnchecked},
-                                         StateChange{cbGrayed, cbUnchecked, cbChecked}));
+INSTANTIATE_TEST_SUITE_P(
+    States, CheckBoxTest,
+    testing::Values(StateChange{"Unchecked", cbUnchecked, cbUnchecked, cbChecked},
+                    StateChange{"Checked", cbChecked, cbChecked, cbUnchecked},
+                    StateChange{"Grayed", cbGrayed, cbUnchecked, cbChecked}),
+    [](const testing::TestParamInfo<StateChange>& info) { return info.param.name; });
 
 TEST(EditTest, TextIsWhatTheBoxShows) {
     TEdit edit;
