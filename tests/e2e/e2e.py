@@ -52,6 +52,26 @@ pcm.!default {
 }
 """
 
+# Prints XGrabPointer's answer for the root window: 0 when it could grab the
+# pointer, 1 when another client holds it.
+POINTER_GRAB = """
+import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
+                           ctypes.c_ulong]
+x.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if display:
+    print(x.XGrabPointer(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0))
+    x.XUngrabPointer(display, 0)
+    x.XCloseDisplay(display)
+"""
+
 
 class Failure(Exception):
     pass
@@ -181,6 +201,11 @@ class Desktop:
     def click(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
+    def pointer_free(self):
+        """Whether no client holds the pointer: a grab of our own succeeds
+        (and is let go at once)."""
+        return self.x(sys.executable, "-c", POINTER_GRAB).strip() == "0"
+
     def keys(self, *names):
         self.xdotool("key", "--clearmodifiers", *names)
 
@@ -270,6 +295,9 @@ class Program:
         left, top, _, height = self.desktop.geometry(popup)
         self.desktop.click(left + 10, top + int(height * (index + 0.5) / count))
         wait_for("the drop-down list to close", lambda: not self.other_windows())
+        # The list is taken off the screen before it lets the mouse go; a
+        # click in between would go to the list that is no longer there.
+        wait_for("the drop-down list to let the mouse go", self.desktop.pointer_free)
 
     def message(self, screenshot=None):
         """Waits for the message box that the last action showed and answers it
