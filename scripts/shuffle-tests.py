@@ -44,7 +44,8 @@ def main():
             if status != 0:
                 failed += 1
                 print(output[-6000:])
-    print("%d of %d executables failed under --gtest_shuffle --gtest_repeat=20" % (failed, len(runs)))
+    print("%d of %d executables failed under --gtest_shuffle --gtest_repeat=20" % (
+        failed, len(runs)))
     return 1 if failed else 0
 
 

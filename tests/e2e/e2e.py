@@ -147,8 +147,9 @@ class Desktop:
 
         def answers():
             check(self.xvfb.poll() is None, "Xvfb ended on display :" + number)
-            return subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, timeout=WAIT, env=self.env).returncode == 0
+            probe = subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=WAIT, env=self.env)
+            return probe.returncode == 0
         wait_for("display :%s to answer" % number, answers)
 
         # openbox runs the --startup command once it has started, right before
