@@ -26,3 +26,7 @@ else
 fi
 
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+
+# No test may lean on what another left in its process: every GoogleTest
+# executable again, its tests in random order, 20 times over.
+python3 scripts/shuffle-tests.py build/test

@@ -9,6 +9,7 @@ import errno
 import math
 import os
 import re
+import shlex
 import shutil
 import stat
 import subprocess
@@ -53,6 +54,26 @@ pcm.!default {
 }
 """
 
+# Prints XGrabPointer's answer for the root window: 0 when it could grab the
+# pointer, 1 when another client holds it.
+POINTER_GRAB = """
+import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
+                           ctypes.c_ulong]
+x.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if display:
+    print(x.XGrabPointer(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0))
+    x.XUngrabPointer(display, 0)
+    x.XCloseDisplay(display)
+"""
+
 
 class Failure(Exception):
     pass
@@ -75,9 +96,20 @@ def wait_for(what, probe, timeout=WAIT):
         time.sleep(0.05)
 
 
+def authority_entry(cookie):
+    """An X authority file entry that gives `cookie` for every display of
+    this machine (family FamilyWild, no address, no display number)."""
+    def counted(data):
+        return len(data).to_bytes(2, "big") + data
+    return (0xFFFF).to_bytes(2, "big") + counted(b"") + counted(b"") + counted(
+        b"MIT-MAGIC-COOKIE-1") + counted(cookie)
+
+
 class Desktop:
     """A private X server with a window manager, so that windows have frames
-    and Alt+F4 closes them as on a person's desktop."""
+    and Alt+F4 closes them as on a person's desktop. Only clients that hold
+    its cookie get in, so a client of another test that still has this
+    display number from an earlier server cannot connect to it."""
 
     def __init__(self, home):
         self.home = home
@@ -90,10 +122,19 @@ class Desktop:
             raise
 
     def start(self):
+        cookie = os.path.join(self.home, "xauthority")
+        with open(cookie, "wb") as file:
+            file.write(authority_entry(os.urandom(16)))
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # -displayfd: the server takes the first display number no running
+        # server holds and says which. -noreset: without it the server resets
+        # when its last client leaves (a probe below, for one), dropping any
+        # client that connects meanwhile.
+        with open(os.path.join(self.home, "Xvfb.stderr"), "w") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-auth", cookie, "-noreset", "-screen", "0",
+                 "1024x768x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
         with os.fdopen(read_end) as ready:
             number = ready.readline().strip()
@@ -102,18 +143,31 @@ class Desktop:
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
         runtime = os.path.join(self.home, "runtime")
         os.mkdir(runtime, 0o700)
-        self.env.update(DISPLAY=":" + number, HOME=self.home, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+        self.env.update(DISPLAY=":" + number, XAUTHORITY=cookie, HOME=self.home,
+                        XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % LSAN_SUPPRESSIONS)
+
+        def answers():
+            check(self.xvfb.poll() is None, "Xvfb ended on display :" + number)
+            probe = subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=WAIT, env=self.env)
+            return probe.returncode == 0
+        wait_for("display :%s to answer" % number, answers)
+
+        # openbox runs the --startup command once it has started, right before
+        # it handles its first event. A window mapped earlier, while it still
+        # starts (it already claims the display by then), may never be shown.
         log = os.path.join(self.home, "openbox.stderr")
+        started = os.path.join(self.home, "openbox-started")
         with open(log, "w") as output:
-            self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=output, stderr=output)
+            self.wm = subprocess.Popen(["openbox", "--startup", "touch " + shlex.quote(started)],
+                                       env=self.env, stdout=output, stderr=output)
 
         def running():
             if self.wm.poll() is not None:
                 with open(log) as output:
                     raise Failure("openbox ended: " + output.read())
-            return "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+            return os.path.exists(started)
         wait_for("openbox", running)
         return self
 
@@ -149,6 +203,11 @@ class Desktop:
 
     def click(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def pointer_free(self):
+        """Whether no client holds the pointer: a grab of our own succeeds
+        (and is let go at once)."""
+        return self.x(sys.executable, "-c", POINTER_GRAB).strip() == "0"
 
     def keys(self, *names):
         self.xdotool("key", "--clearmodifiers", *names)
@@ -239,6 +298,9 @@ class Program:
         left, top, _, height = self.desktop.geometry(popup)
         self.desktop.click(left + 10, top + int(height * (index + 0.5) / count))
         wait_for("the drop-down list to close", lambda: not self.other_windows())
+        # The list is taken off the screen before it lets the mouse go; a
+        # click in between would go to the list that is no longer there.
+        wait_for("the drop-down list to let the mouse go", self.desktop.pointer_free)
 
     def message(self, screenshot=None):
         """Waits for the message box that the last action showed and answers it
@@ -769,6 +831,11 @@ def main():
             session = Session(desktop, exe, root, fixtures, artifacts)
             try:
                 CASES[args.case](session)
+            except Failure:
+                # What the screen showed, to read the failure by.
+                with open(os.path.join(root, "screen.png"), "wb") as file:
+                    file.write(desktop.grab("root"))
+                raise
             finally:
                 session.end()
     except Failure as failure:

@@ -88,6 +88,17 @@ TEST(Rndline, ModesDrawAlikeAndDifferOnlyInSpelling) {
     EXPECT_EQ(probe("fill 1 19 19"), probe("fill 2 19 19")) << "Am has no black key";
 }
 
+TEST(Rndline, EachDrawnToneGoesBehindTheOnesBefore) {
+    // The generator's first draws in a fresh process, against the first line
+    // of another: draw i picks the tone at position i.
+    std::vector<int> draws;
+    for (const auto& draw : probe("draws 4"))
+        draws.push_back(std::stoi(draw));
+    const auto lines = probe("fill 1 19");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(columnsOf(lines[0]), draws) << lines[0];
+}
+
 TEST(Rndline, SameStartEveryRunAndUnfilledTablesStillDraw) {
     auto first = probe("fill 1 19 19 19 19");
     EXPECT_EQ(probe("fill 1 19 19 19 19"), first);

@@ -1,3 +1,4 @@
+#include "../FreshProcess.h"
 #include "brisvale00.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,18 @@ int keyOf(int row, int column) {
 } // namespace
 
 TEST(ChordTones, EmptyBeforeTheFillAndModeZero) {
-    EXPECT_EQ(bs, 0);
-    for (int r = 0; r < 30; r++)
-        for (int k = 0; k < 4; k++) {
-            EXPECT_TRUE(cdf[r][k].IsEmpty());
-            EXPECT_TRUE(cds[r][k].IsEmpty());
-        }
+    ExpectInFreshProcess([] {
+        EXPECT_EQ(bs, 0);
+        for (int r = 0; r < 30; r++)
+            for (int k = 0; k < 4; k++) {
+                EXPECT_TRUE(cdf[r][k].IsEmpty());
+                EXPECT_TRUE(cds[r][k].IsEmpty());
+            }
+    });
 }
 
 TEST(ChordTones, EveryChordHoldsRootThirdFifthAndMinorSeventh) {
+    bs = 2;
     filltables();
     for (int r = 0; r < 24; r++)
         for (int k = 0; k < 4; k++) {
@@ -40,7 +44,7 @@ TEST(ChordTones, EveryChordHoldsRootThirdFifthAndMinorSeventh) {
             EXPECT_TRUE(cdf[r][k].IsEmpty());
             EXPECT_TRUE(cds[r][k].IsEmpty());
         }
-    EXPECT_EQ(bs, 0) << "filling leaves the accidental mode alone";
+    EXPECT_EQ(bs, 2) << "filling leaves the accidental mode alone";
 }
 
 TEST(ChordTones, SpellingExamplesAndCounts) {

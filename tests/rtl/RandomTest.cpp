@@ -1,3 +1,4 @@
+#include "../FreshProcess.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -5,18 +6,19 @@
 #include <climits>
 #include <random>
 
-// Alone in its process, so this sees the generator's start state: the same
-// sequence on every run and on both builds.
+// The same sequence from the start of every run, on both builds.
 TEST(Random, DrawsTheDefaultSeededMersenneTwisterFromProcessStart) {
-    std::mt19937 reference;
-    const int bounds[] = {4, 4, 4, 4, 4, 4, 4, 4, 2, 7, 1000, 1, INT_MAX};
-    for (int n : bounds)
-        EXPECT_EQ(random(n), int((reference() >> 1) % unsigned(n))) << n;
+    ExpectInFreshProcess([] {
+        std::mt19937 reference;
+        const int bounds[] = {4, 4, 4, 4, 4, 4, 4, 4, 2, 7, 1000, 1, INT_MAX};
+        for (int n : bounds)
+            EXPECT_EQ(random(n), int((reference() >> 1) % unsigned(n))) << n;
 
-    // No bound, no draw: the sequence goes on where it was.
-    EXPECT_EQ(random(0), 0);
-    EXPECT_EQ(random(-4), 0);
-    EXPECT_EQ(random(INT_MIN), 0);
-    for (int i = 0; i < 64; ++i)
-        EXPECT_EQ(random(4), int((reference() >> 1) % 4u)) << "draw " << i;
+        // No bound, no draw: the sequence goes on where it was.
+        EXPECT_EQ(random(0), 0);
+        EXPECT_EQ(random(-4), 0);
+        EXPECT_EQ(random(INT_MIN), 0);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(random(4), int((reference() >> 1) % 4u)) << "draw " << i;
+    });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -239,6 +240,17 @@ TEST_P(BeepWithoutDevice, SaysSoOnceAndGoesOnSilently) {
     EXPECT_EQ(std::count(capture.err.begin(), capture.err.end(), '\n'), 1) << capture.err;
     EXPECT_NE(capture.err.find("zarvane: no sound device ("), std::string::npos) << capture.err;
     EXPECT_NE(capture.err.find("); playing silently\n"), std::string::npos) << capture.err;
+}
+
+// Unheard tones still take their time, so a play keeps its length. A lower
+// bound only: starting the child adds to it.
+TEST_P(BeepWithoutDevice, EachToneStillTakesItsTime) {
+    const auto start = std::chrono::steady_clock::now();
+    const Capture capture = play(GetParam().device, {{440, 400}, {0, 300}, {349, 400}});
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(capture.exitCode, 0) << capture.err;
+    EXPECT_GE(took.count(), 1100) << "ms for 1100 ms of tones";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <climits>
 
 namespace {
@@ -83,9 +85,15 @@ INSTANTIATE_TEST_SUITE_P(Indexes, SetItemIndexTest,
                          testing::Values(Selection{0, 0, "C"}, Selection{1, 1, "Am"},
                                          Selection{2, 2, "A"}, Selection{3, -1, ""},
                                          Selection{-1, -1, ""}, Selection{-2, -1, ""},
-                                         Selection{INT_MAX, -1, ""}, Selection{INT_MIN, -1, ""}));
+                                         Selection{INT_MAX, -1, ""}, Selection{INT_MIN, -1, ""}),
+                         [](const testing::TestParamInfo<Selection>& info) {
+                             const long long index = info.param.index;
+                             return (index < 0 ? "IndexMinus" : "Index") +
+                                    std::to_string(index < 0 ? -index : index);
+                         });
 
 struct Typing {
+    const char* name;
     int selectedBefore;
     const char* typed;
     int expectedIndex;
@@ -104,13 +112,13 @@ TEST_P(TypedTextTest, CountsOnlyWhileTheSelectedItemShows) {
     EXPECT_TRUE(selectedInHandler.empty()) << "typing is no pick";
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TypedTextTest,
-                         testing::Values(Typing{1, "Am", 1},    // retyped the selected item
-                                         Typing{1, "Amx", -1},  // no item's text
-                                         Typing{1, "A", -1},    // another item's text
-                                         Typing{1, "am", -1},   // case counts
-                                         Typing{1, "", -1},     // emptied
-                                         Typing{-1, "C", -1})); // nothing selected
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedTextTest,
+    testing::Values(Typing{"RetypedTheSelectedItem", 1, "Am", 1},
+                    Typing{"NoItemsText", 1, "Amx", -1}, Typing{"AnotherItemsText", 1, "A", -1},
+                    Typing{"CaseCounts", 1, "am", -1}, Typing{"Emptied", 1, "", -1},
+                    Typing{"NothingSelected", -1, "C", -1}),
+    [](const testing::TestParamInfo<Typing>& info) { return info.param.name; });
 
 TEST_F(ComboBoxTest, KeyboardPickRaisesOnSelectWithTheNewIndex) {
     combo.SetItemIndex(0);

@@ -56,6 +56,7 @@ TEST(ButtonTest, OnePressRaisesOnClickOnce) {
 }
 
 struct StateChange {
+    const char* name;
     bool ticked;
     TCheckBoxState shown;
     TCheckBoxState afterClick;
@@ -73,9 +74,11 @@ TEST_P(CheckBoxTest, HasTwoStatesThatTheUserToggles) {
     EXPECT_EQ(box.State(), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, CheckBoxTest,
-                         testing::Values(StateChange{false, cbUnchecked, cbChecked},
-                                         StateChange{true, cbChecked, cbUnchecked}));
+INSTANTIATE_TEST_SUITE_P(
+    States, CheckBoxTest,
+    testing::Values(StateChange{"Unchecked", false, cbUnchecked, cbChecked},
+                    StateChange{"Checked", true, cbChecked, cbUnchecked}),
+    [](const testing::TestParamInfo<StateChange>& info) { return info.param.name; });
 
 TEST(LabelTest, GrowsToFitItsCaptionWhenShownButNeverShrinks) {
     QWidget window;

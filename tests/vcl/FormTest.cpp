@@ -21,10 +21,15 @@ TEST(FormTest, BoundEventsReachTheFormsHandlers) {
     EXPECT_EQ(form.selects, 1);
 }
 
+struct FilterRules {
+    const char* name;
+    const char* rules;
+};
+
 // Whatever the logging rules say, a handler that is not found stops the build.
-class UnboundFormTest : public testing::TestWithParam<const char*> {
+class UnboundFormTest : public testing::TestWithParam<FilterRules> {
 protected:
-    void SetUp() override { QLoggingCategory::setFilterRules(GetParam()); }
+    void SetUp() override { QLoggingCategory::setFilterRules(GetParam().rules); }
     void TearDown() override { QLoggingCategory::setFilterRules(QString()); }
 };
 
@@ -40,8 +45,12 @@ TEST_P(UnboundFormTest, MissingHandlerFailsTheBuildNamingIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LoggingRules, UnboundFormTest,
-                         testing::Values("", "qt.core.qobject.connect.warning=false", "*=false"));
+INSTANTIATE_TEST_SUITE_P(
+    LoggingRules, UnboundFormTest,
+    testing::Values(FilterRules{"None", ""},
+                    FilterRules{"ConnectWarningsOff", "qt.core.qobject.connect.warning=false"},
+                    FilterRules{"AllOff", "*=false"}),
+    [](const testing::TestParamInfo<FilterRules>& info) { return info.param.name; });
 
 QStringList warningsSeen;
 void recordWarning(QtMsgType, const QMessageLogContext&, const QString& message) {

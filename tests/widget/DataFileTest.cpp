@@ -15,12 +15,12 @@
 
 namespace {
 
-const char* const exampleLines[4] = {"c-e-g-bb", "a-c-e-g-", "f-a-c-eb", "g-b-d-f-"};
-const int exampleChords[4] = {0, 19, 10, 14}; // C, Am, F, G
+const char* const exampleLines[4] = {"c-e-g-bb", "a-c-e-g-", "f-a-c-eb", "b-d-f#a-"};
+const int exampleChords[4] = {0, 19, 10, 23}; // C, Am, F, Bm (the last chord: field 33)
 
 // The example page's line: its four bars four times, then their chords.
-const QByteArray exampleLine = QByteArray("c-e-g-bba-c-e-g-f-a-c-ebg-b-d-f-").repeated(4) +
-                               QByteArray(",10,29,20,24").repeated(4);
+const QByteArray exampleLine = QByteArray("c-e-g-bba-c-e-g-f-a-c-ebb-d-f#a-").repeated(4) +
+                               QByteArray(",10,29,20,33").repeated(4);
 
 Bars exampleBars() {
     Bars bars;
@@ -110,7 +110,7 @@ TEST_F(DataFileTest, TheExamplePageRoundTrips) {
 
     for (int bar = 1; bar <= 16; bar++) {
         typeInto(lineBox(bar), "");
-        pick(chordSelector(bar), 23);
+        pick(chordSelector(bar), 22);
     }
     shown.clear();
     click(form->Button4);

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Runs every GoogleTest executable of a build with its tests in random order,
+20 times over (--gtest_shuffle --gtest_repeat=20), in the folder and with the
+environment ctest gives it: a test that leans on what another test left in
+the process fails here. Usage: shuffle-tests.py [BUILD_DIR] (build/test)."""
+
+import concurrent.futures
+import json
+import os
+import subprocess
+import sys
+
+
+def executables(build):
+    listing = json.loads(subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
+                                        capture_output=True, text=True, check=True).stdout)
+    found = {}
+    for test in listing["tests"]:
+        command = test.get("command", [])
+        if any(arg.startswith("--gtest_filter=") for arg in command):
+            properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+            found.setdefault(command[0], properties)
+    return found
+
+
+def run(exe, properties):
+    env = dict(os.environ)
+    env.update(entry.split("=", 1) for entry in properties.get("ENVIRONMENT", []))
+    done = subprocess.run([exe, "--gtest_shuffle", "--gtest_repeat=20", "--gtest_brief=1"],
+                          cwd=properties.get("WORKING_DIRECTORY"), env=env,
+                          capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/test"
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = {exe: pool.submit(run, exe, properties)
+                for exe, properties in executables(build).items()}
+        for exe, future in runs.items():
+            status, output = future.result()
+            print("%-6s %s" % ("ok" if status == 0 else "FAILED", os.path.basename(exe)))
+            if status != 0:
+                failed += 1
+                print(output[-6000:])
+    print("%d of %d executables failed under --gtest_shuffle --gtest_repeat=20" % (
+        failed, len(runs)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
