@@ -25,7 +25,7 @@ DataPage samplePage() {
     DataPage page;
     const char* const lines[] = {"c-e-g-bb", "a-c-e-g-", "f-a-c-eb", "g-b-d-f-"};
     const int indexes[] = {0, 19, 10, 14};
-    for (int N = 0; N < 16; N++) {
+    for (int N = 0; N < barCount; N++) {
         page.lines[N] = lines[N % 4];
         page.chords[N] = indexes[N % 4];
     }

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line.Length() > barLength)
             fail("a bar line is longer than its field", text);
     for (int chord : page.chords)
-        if (chord < 0 || chord > 23)
-            fail("a chord index outside 0 to 23 was accepted", text);
+        if (chord < 0 || chord >= chordCount)
+            fail("a chord index outside the chord list was accepted", text);
 
     // Shorter lines shift the fields; what save calls readable must come back whole.
     if (unreadablebar(page).IsEmpty()) {

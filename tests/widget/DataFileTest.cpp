@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "SysUtils.h"
 #include "TStringList.h"
+#include "datafile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ const QByteArray exampleLine = QByteArray("c-e-g-bba-c-e-g-f-a-c-ebb-d-f#a-").re
 
 Bars exampleBars() {
     Bars bars;
-    for (int i = 0; i < 16; i++) {
+    for (int i = 0; i < barCount; i++) {
         bars.lines.push_back(exampleLines[i % 4]);
         bars.chords.push_back(exampleChords[i % 4]);
         bars.chordTexts.push_back(chordNames[size_t(exampleChords[i % 4])]);
@@ -38,7 +39,7 @@ QByteArray fileOf(const Bars& bars) {
     for (const auto& text : bars.lines)
         line += QByteArray::fromStdString(text);
     for (int chord : bars.chords)
-        line += "," + QByteArray::number(chord + 10);
+        line += "," + QByteArray::number(chord + chordOffset);
     return line + "\r\n";
 }
 
