@@ -1,9 +1,9 @@
 // wWinMain's guard: what leaves the start-up is shown once, and the program
 // still ends with 0.
 #include "Entry.h"
-#include "Dialogs.h"
 #include "Exception.h"
 #include "FormDouble.h"
+#include "Recorders.h"
 #include "TApplication.h"
 #include "TButton.h"
 #include "brisvale00.h"
@@ -19,29 +19,14 @@
 
 namespace {
 
-struct Shown {
-    DialogKind kind;
-    std::string text;
-    friend bool operator==(const Shown&, const Shown&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Shown& shown) {
-    return out << (shown.kind == DialogKind::Message ? "message " : "exception ") << '"'
-               << shown.text << '"';
-}
-
 class EntryTest : public testing::Test {
 protected:
     // Each run gets an application of its own, as each start of the program does.
     void SetUp() override {
         Application = &application;
         Form2 = nullptr;
-        SetDialogPresenter([this](DialogKind kind, const UnicodeString& text) {
-            shown.push_back({kind, text.toUtf8()});
-        });
     }
     void TearDown() override {
-        SetDialogPresenter({});
         whileTheWindowIsMade = {};
         Application = nullptr;
     }
@@ -52,7 +37,8 @@ protected:
     }
 
     TApplication application;
-    std::vector<Shown> shown;
+    DialogRecorder dialogs;
+    std::vector<Shown>& shown = dialogs.shown;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "DialogRecorder.h"
+#include "Recorders.h"
 #include "Exception.h"
 #include "TComboBox.h"
 #include "TStringList.h"

@@ -1,4 +1,4 @@
-#include "DialogRecorder.h"
+#include "Recorders.h"
 #include "Exception.h"
 #include "TButton.h"
 #include "TCheckBox.h"

@@ -32,11 +32,6 @@ std::ostream& operator<<(std::ostream& out, const Tone& tone) {
     return out << tone.frequency << " Hz " << tone.milliseconds << " ms";
 }
 
-std::ostream& operator<<(std::ostream& out, const Shown& shown) {
-    return out << (shown.kind == DialogKind::Message ? "message " : "exception ") << '"'
-               << shown.text << '"';
-}
-
 std::ostream& operator<<(std::ostream& out, const Bars& bars) {
     for (size_t i = 0; i < bars.lines.size(); i++)
         out << "\n  bar " << i + 1 << ": \"" << bars.lines[i] << "\" chord " << bars.chords[i]
@@ -96,9 +91,6 @@ void FormTest::SetUp() {
     ASSERT_TRUE(folder.isValid());
     previousFolder_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    SetDialogPresenter([this](DialogKind kind, const UnicodeString& text) {
-        shown.push_back({kind, text.toUtf8()});
-    });
     recordedTones.clear();
     SetToneSink(recordTone);
     rebuildForm();
@@ -107,7 +99,6 @@ void FormTest::SetUp() {
 void FormTest::TearDown() {
     form.reset();
     SetToneSink(nullptr);
-    SetDialogPresenter({});
     QDir::setCurrent(previousFolder_);
 }
 

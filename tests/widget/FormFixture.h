@@ -1,7 +1,7 @@
 #pragma once
 // The main window built afresh for each test, in a folder of its own, with
 // tones and message boxes recorded instead of sounded and shown.
-#include "Dialogs.h"
+#include "Recorders.h"
 #include "brisvale00.h"
 
 #include <QTemporaryDir>
@@ -23,13 +23,6 @@ std::ostream& operator<<(std::ostream& out, const Tone& tone);
 // (frequencies) at that length.
 std::vector<Tone> countInThen(unsigned milliseconds, const std::vector<unsigned>& pieces = {},
                               int passes = 1);
-
-struct Shown {
-    DialogKind kind;
-    std::string text;
-    friend bool operator==(const Shown&, const Shown&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Shown& shown);
 
 // What the sixteen bars show.
 struct Bars {
@@ -72,7 +65,8 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<TForm2> form;
-    std::vector<Shown> shown;
+    DialogRecorder dialogs;
+    std::vector<Shown>& shown = dialogs.shown;
 
 private:
     QString previousFolder_;
