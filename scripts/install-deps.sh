@@ -13,6 +13,12 @@ native=(
   fonts-dejavu-core
   qemu-user                                       # runs Zarvane where the kernel cannot run i386 programs
 )
+# The real-time playback test needs a sound server of its own. A desktop
+# whose ALSA goes to PipeWire (pipewire-alsa) would lose that route if
+# pulseaudio came in, so there the test is skipped instead.
+if ! dpkg-query -W -f='${Status}\n' pipewire-alsa 2>/dev/null | grep -q '^install ok installed$'; then
+  native+=(pulseaudio pulseaudio-utils libasound2-plugins)
+fi
 # The 32-bit deliverable; Qt and ALSA come from Debian's i386 architecture.
 i386=(g++-multilib qt6-base-dev:i386 libasound2-dev:i386)
 
