@@ -1,5 +1,5 @@
 // Measures a recording of a play: raw 16-bit mono samples at 48 kHz, from a
-// real-time sink. Prints the timing rows of the playback table.
+// real-time sink. Prints the measured cells of one row of the playback table.
 //   analyse_capture FILE TONES TONE_MS
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,6 +82,12 @@ double ms(double frames) {
     return frames / kFramesPerMs;
 }
 
+std::string fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +97,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::int16_t> x = readSamples(argv[1]);
     const int expectedTones = std::atoi(argv[2]);
-    const double toneFrames = std::atof(argv[3]) * kFramesPerMs;
+    const double toneMs = std::atof(argv[3]);
+    const double toneFrames = toneMs * kFramesPerMs;
     int peak = 0;
     for (std::int16_t s : x)
         peak = std::max(peak, std::abs(int(s)));
@@ -124,19 +132,30 @@ int main(int argc, char** argv) {
         const std::ptrdiff_t to = k == tones.size() ? std::ssize(x) : tones[k].begin;
         silences.push_back(longestSilence(x, {from, to}));
     }
-    double largestGap = 0, largestOnsetError = 0, largestDurationError = 0;
+    // A hole is a gap over 1 ms, more than the fades' rounding. The tone
+    // after a hole may have lost its start on purpose, so its onset and
+    // length are left out; later tones must be back on the grid.
+    constexpr double kHoleMs = 1.0;
+    int holes = 0;
+    double largestHole = 0, largestGap = 0, largestOnsetError = 0, largestDurationError = 0;
     double lowestPitch = 1e9, highestPitch = 0;
     const std::ptrdiff_t firstOnset = silences[0].end;
     for (std::size_t k = 0; k < tones.size(); ++k) {
         const std::ptrdiff_t onset = silences[k].end;
         const std::ptrdiff_t end = silences[k + 1].begin;
-        if (k > 0)
-            largestGap = std::max(largestGap, ms(silences[k].end - silences[k].begin));
-        const double onsetError = onset - (firstOnset + double(k) * toneFrames);
-        if (std::abs(onsetError) > std::abs(largestOnsetError))
+        const double gap = k > 0 ? ms(silences[k].end - silences[k].begin) : 0;
+        const bool afterHole = gap > kHoleMs;
+        const bool beforeHole =
+            k + 1 < tones.size() && ms(silences[k + 1].end - silences[k + 1].begin) > kHoleMs;
+        holes += afterHole;
+        largestHole = std::max(largestHole, afterHole ? gap : 0);
+        largestGap = std::max(largestGap, afterHole ? 0 : gap);
+        const double onsetError =
+            onset - (firstOnset + std::round(double(onset - firstOnset) / toneFrames) * toneFrames);
+        if (!afterHole && std::abs(onsetError) > std::abs(largestOnsetError))
             largestOnsetError = onsetError;
         const double durationError = (end - onset) - toneFrames;
-        if (std::abs(durationError) > std::abs(largestDurationError))
+        if (!afterHole && !beforeHole && std::abs(durationError) > std::abs(largestDurationError))
             largestDurationError = durationError;
         // Rising zero crossings away from the fades give the pitch.
         int crossings = 0;
@@ -166,14 +185,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("| tones found | %zu of %d, %.0f to %.0f Hz |\n", tones.size(), expectedTones,
-                lowestPitch, highestPitch);
-    std::printf("| largest gap between consecutive tones | %.2f ms |\n", largestGap);
-    std::printf("| largest onset error against the %.0f ms grid | %+.2f ms |\n",
-                toneFrames / kFramesPerMs, ms(largestOnsetError));
-    std::printf("| largest duration error | %+.2f ms |\n", ms(largestDurationError));
-    std::printf(
-        "| clicks | %d (largest sample step %.1f %% of the peak; a click is over %.0f %%) |\n",
-        clicks, 100 * largestStep, 100 * kClickRatio);
+    // The last tone shows whether the stream was cut at exit.
+    const double lastError =
+        tones.empty() ? 0 : ms(silences.back().begin - silences[tones.size() - 1].end) - toneMs;
+    // Cells of one table row: tones, holes (largest), clicks, largest onset
+    // error, largest duration error, last tone's length error.
+    std::printf("%zu of %d | %d%s | %d | %+.2f ms | %+.2f ms | %+.2f ms", tones.size(),
+                expectedTones, holes, holes ? (" (" + fixed(largestHole) + " ms)").c_str() : "",
+                clicks, ms(largestOnsetError), ms(largestDurationError), lastError);
+    std::fprintf(stderr,
+                 "pitches %.0f to %.0f Hz, largest other gap %.2f ms, largest step %.1f %%\n",
+                 lowestPitch, highestPitch, largestGap, 100 * largestStep);
     return tones.size() == std::size_t(expectedTones) ? 0 : 1;
 }

@@ -12,7 +12,7 @@ jobs=$(nproc)
 bash scripts/install-deps.sh >/dev/null
 # Only the benchmarks need these, so the test machines stay without a sound
 # server: one with a null sink, its ALSA plugin and recorder, and XCB headers.
-bench_packages=(pulseaudio pulseaudio-utils libasound2-plugins libxcb1-dev)
+bench_packages=(pulseaudio pulseaudio-utils libasound2-plugins libxcb1-dev pipewire pipewire-bin wireplumber dbus-daemon)
 missing=()
 for p in "${bench_packages[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
@@ -28,59 +28,178 @@ cmake --build build/bench -j "$jobs" >/dev/null
 work=$(mktemp -d)
 cleanup() {
   for pid in ${pids_to_end:-}; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${pulse_env:-}" ] && $pulse_env pulseaudio -k 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-playback() {
-  # A sound server of our own, reached only through these variables.
-  mkdir -m 700 "$work/runtime" "$work/home"
-  local env=(env XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" ALSA_CONFIG_PATH="$work/asound.conf")
-  pulse_env="${env[*]}"
-  printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$work/asound.conf"
-  "${env[@]}" pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$work/pulse.log" \
+# The playback rows: what disturbs the play while it sounds. Each row plays
+# the page BENCH_RUNS times (default 3) on each sound server.
+rows=(${BENCH_ROWS:-idle loaded player-stops server-stops one-stall})
+ideal_ms=$((67 * 500))
+
+# A private PulseAudio with a null sink at 48 kHz, reached only through the
+# variables in $env. The recorder asks for 20 ms of latency, which keeps the
+# sink rendering in short blocks as a sound card does; left idle, the null
+# sink renders 2 s at a time and a new stream waits up to that long.
+start_pulseaudio() {
+  printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$dir/asound.conf"
+  "${env[@]}" pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$dir/server.log" \
     -L "module-null-sink sink_name=cap rate=48000" -L "module-native-protocol-unix auth-anonymous=1" \
     2>/dev/null
   for _ in $(seq 50); do "${env[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-
-  # A recorder asking for low latency keeps the sink rendering in short blocks,
-  # as a sound card would; left idle, the null sink renders 2 s at a time and
-  # a new stream waits up to that long for its first sample.
+  server_pids=$(cat "$dir/runtime/pulse/pid")
   "${env[@]}" parec --latency-msec=20 -d cap.monitor --raw --format=s16le --rate=48000 --channels=1 \
-    >"$work/capture.raw" &
-  local recorder=$!
-  pids_to_end="$recorder"
-  sleep 2.5 # past the sink's last long block
-  local played
-  played=$("${env[@]}" build/bench/bin/play_page)
-  sleep 0.5
-  kill "$recorder"
-  wait "$recorder" 2>/dev/null || true
-  # The period the plugin gives a stream asking for Beep's 80 ms buffer.
-  local period
-  period=$("${env[@]}" aplay -v -q -t raw -f S16_LE -r 48000 -c 1 --buffer-time=80000 -d 1 /dev/zero 2>&1 |
-    awk '/period_size/ { print $3 / 48; exit }')
+    >"$dir/capture.raw" &
+  recorder=$!
+}
+stop_pulseaudio() {
+  kill "$recorder"; wait "$recorder" 2>/dev/null || true
   "${env[@]}" pulseaudio -k 2>/dev/null || true
-  pulse_env=""
+}
 
-  local tones first rest cpu
-  tones=$(sed -n 's/.*tones=\([0-9]*\).*/\1/p' <<<"$played")
-  first=$(sed -n 's/.*first_ms=\([0-9.]*\).*/\1/p' <<<"$played")
-  rest=$(sed -n 's/.*rest_ms=\([0-9.]*\).*/\1/p' <<<"$played")
-  cpu=$(sed -n 's/.*cpu_ms=\([0-9.]*\).*/\1/p' <<<"$played")
-  echo
-  echo "Playback: a page of 16 generated bars at tempo 120 ($tones tones of 500 ms) through Beep,"
-  echo "recorded from a PulseAudio null sink at 48 kHz; one ALSA period is ${period:-?} ms."
-  echo
-  echo "| measure | value |"
-  echo "|---|---|"
-  build/bench/bin/analyse_capture "$work/capture.raw" "$tones" 500 || true
-  echo "| wall time of the calls after the first | $rest ms (ideal $(((tones - 1) * 500)) ms) |"
-  echo "| wall time of the first call (opens and starts the stream) | $first ms |"
-  echo "| CPU time of the playing process | $cpu ms |"
+# A private PipeWire as Debian 12 desktops have it (pipewire, wireplumber,
+# ALSA through the pipewire plugin), headless: a null sink in a graph that a
+# timer drives. pipewire-alsa cannot be installed beside pulseaudio, so its
+# ALSA plugin is taken out of the downloaded package into build/bench.
+pipewire_plugin_dir() {
+  local root=$PWD/build/bench/pipewire-alsa
+  if [ ! -d "$root/usr" ]; then
+    mkdir -p "$root"
+    (cd "$root" && apt-get download -q pipewire-alsa >/dev/null && dpkg-deb -x pipewire-alsa_*.deb .)
+  fi
+  dirname "$(find "$root/usr" -name libasound_module_pcm_pipewire.so | head -1)"
+}
+start_pipewire() {
+  local plugins
+  plugins=$(pipewire_plugin_dir)
+  printf 'pcm_type.pipewire { lib "%s/libasound_module_pcm_pipewire.so" }\npcm.!default { type pipewire }\n' \
+    "$plugins" >"$dir/asound.conf"
+  mkdir -p "$dir/home/.config/pipewire/pipewire.conf.d"
+  cat >"$dir/home/.config/pipewire/pipewire.conf.d/null-sink.conf" <<'CONF'
+context.objects = [
+  { factory = adapter
+    args = { factory.name = support.null-audio-sink node.name = cap media.class = Audio/Sink
+             audio.rate = 48000 audio.channels = 1 audio.position = [ MONO ]
+             object.linger = true monitor.channel-volumes = true } }
+]
+CONF
+  # WirePlumber needs a session bus; it gets one of its own.
+  local bus
+  bus=$(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1)
+  env+=(DBUS_SESSION_BUS_ADDRESS="$(head -1 <<<"$bus")" XDG_CONFIG_HOME="$dir/home/.config")
+  "${env[@]}" pipewire >"$dir/server.log" 2>&1 &
+  server_pids=$!
+  sleep 0.5
+  "${env[@]}" wireplumber >>"$dir/server.log" 2>&1 &
+  server_pids="$server_pids $! $(tail -1 <<<"$bus")"
+  for _ in $(seq 50); do "${env[@]}" pw-cli ls Node 2>/dev/null | grep -q 'node.name = "cap"' && break; sleep 0.1; done
+  sleep 1
+  # The recorder asks for no short latency of its own, so the quantum is the
+  # one the player's stream leads to; the null sink is the graph's timer.
+  "${env[@]}" pw-record --target cap -P '{ stream.capture.sink = true }' --rate 48000 --channels 1 \
+    --format s16 "$dir/capture.wav" 2>>"$dir/server.log" &
+  recorder=$!
+}
+stop_pipewire() {
+  kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
+  sox "$dir/capture.wav" -t raw "$dir/capture.raw" 2>/dev/null || : >"$dir/capture.raw"
+  for pid in $server_pids; do kill "$pid" 2>/dev/null || true; done
+  for pid in $server_pids; do wait "$pid" 2>/dev/null || true; done
+}
+
+# Stops process $1 for $2 seconds every $3 seconds, from $3 seconds on, until
+# process $4 has ended; when $3 is 0, once after $5 seconds.
+stall() {
+  local first=$3
+  [ "$3" = 0 ] && first=$5
+  sleep "$first"
+  while kill -0 "$4" 2>/dev/null; do
+    for pid in $1; do kill -STOP "$pid" 2>/dev/null || true; done
+    sleep "$2"
+    for pid in $1; do kill -CONT "$pid" 2>/dev/null || true; done
+    [ "$3" = 0 ] && return
+    sleep "$(awk -v a="$3" -v b="$2" 'BEGIN { print a - b }')"
+  done
+}
+
+# One play of page player $1 on server $2 under row $3; prints a table row.
+play_row() {
+  local player=$1 server=$2 row=$3 run=$4 label=${BENCH_COMPARE:-}
+  [[ $player == */build/bench/bin/* ]] && label="this tree"
+  dir=$(mktemp -d "$work/play.XXXXXX")
+  mkdir -m 700 "$dir/runtime" "$dir/home"
+  env=(env XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" ALSA_CONFIG_PATH="$dir/asound.conf")
+  "start_$server"
+  pids_to_end="$server_pids $recorder"
+  sleep 2.5 # past the sink's last long block
+  local busy=()
+  if [ "$row" = loaded ]; then
+    for _ in $(seq $((2 * jobs))); do (while :; do :; done) & busy+=($!); done
+  fi
+  "${env[@]}" "$player" >"$dir/played" &
+  local play=$! quantum="" staller=""
+  case $row in
+  player-stops) stall "$play" 0.2 3 "$play" & staller=$! ;;
+  server-stops) stall "${server_pids%% *}" 0.2 3 "$play" & staller=$! ;;
+  # Each run stops the player at another point of a tone, so the queue
+  # left in the buffer differs from run to run.
+  one-stall) stall "$play" 0.7 0 "$play" "$(awk -v r="$run" 'BEGIN { print 9.6 + 0.37 * r }')" &
+    staller=$! ;;
+  esac
+  if [ "$server" = pipewire ]; then
+    sleep 5
+    # The graph's quantum while the page plays, cycle by cycle from the
+    # profiler (its fourth column is the cycle's length in microseconds).
+    (cd "$dir" && "${env[@]}" timeout 2 pw-profiler -o profile >/dev/null 2>&1) || true
+    quantum=$(awk '{ printf "%d\n", $4 * 48 / 1000 + 0.5 }' "$dir/profile" 2>/dev/null | sort -n |
+      uniq -c | awk '{ printf "%s%s (%s)", sep, $2, $1; sep = ", " }')
+  fi
+  wait "$play" || true
+  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -z "$staller" ] || wait "$staller" 2>/dev/null || true
+  sleep 0.5
+  "stop_$server"
+  local rest cpu cells
+  rest=$(sed -n 's/.*rest_ms=\([0-9.]*\).*/\1/p' "$dir/played")
+  cpu=$(sed -n 's/.*cpu_ms=\([0-9.]*\).*/\1/p' "$dir/played")
+  cells=$(build/bench/bin/analyse_capture "$dir/capture.raw" 68 500 2>>"$work/notes") || true
+  printf '| %s | %s | %s | %s | %+.1f ms | %.0f ms |%s\n' "$row" "$label" \
+    "$run" "${cells:-no sound | | | | |}" "$(awk -v r="${rest:-0}" -v i=$ideal_ms 'BEGIN { print r - i }')" \
+    "${cpu:-0}" "${quantum:+ $quantum |}"
+  rm -rf "$dir"
+}
+
+playback() {
+  # BENCH_COMPARE=REV plays the page of that revision too, row by row beside
+  # this tree's, so the two are measured under the same conditions.
+  local players=("$PWD/build/bench/bin/play_page")
+  if [ -n "${BENCH_COMPARE:-}" ]; then
+    local old=build/bench-$BENCH_COMPARE
+    rm -rf "$old-src" && mkdir -p "$old-src"
+    git archive "$BENCH_COMPARE" | tar -x -C "$old-src"
+    cmake -S "$old-src/bench" -B "$old" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$old" -j "$jobs" --target play_page >/dev/null
+    players=("$PWD/$old/bin/play_page" "${players[@]}")
+  fi
+  local server row run player
+  for server in ${BENCH_SERVERS:-pulseaudio pipewire}; do
+    echo
+    echo "Playback on a private $server null sink: a page of 16 generated bars at tempo 120"
+    echo "(68 tones of 500 ms) through Beep, recorded at 48 kHz. Onset errors leave out the tone"
+    echo "right after a hole; wall time is that of the calls after the first against ${ideal_ms} ms."
+    echo
+    local quantum_head="" quantum_line=""
+    [ "$server" = pipewire ] && quantum_head=" graph quantum (cycles) |" quantum_line="---|"
+    echo "| row | build | run | tones | holes over 1 ms | clicks | onset error | duration error | last tone | wall time | CPU |$quantum_head"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|$quantum_line"
+    for row in "${rows[@]}"; do
+      for run in $(seq "${BENCH_RUNS:-3}"); do
+        for player in "${players[@]}"; do play_row "$player" "$server" "$row" "$run"; done
+      done
+    done
+  done
 }
 
 build_kestrum() {

@@ -10,8 +10,16 @@
 #include <thread>
 
 namespace {
-// A small device buffer keeps a tone's end close to the return of its call.
-constexpr unsigned kBufferMicroseconds = 80'000;
+using Clock = std::chrono::steady_clock;
+
+// Room for the margin and a whole tone of "play" (up to 1000 ms), so a call
+// writes its tone at once and the queue always ends on a tone's faded end:
+// should a longer stall still run it dry, the sound stops without a click.
+constexpr unsigned kBufferMicroseconds = 1'300'000;
+// The device moves data in periods. A period of 2048 frames (43 ms) lets a
+// PipeWire graph run at a quantum of 1024 frames or more instead of being
+// pushed to short deadlines by us; the reserve lives in the buffer.
+constexpr snd_pcm_uframes_t kPeriodFrames = 2048;
 constexpr std::size_t kChunkFrames = 512;
 // How long the device may take no data before we count it as gone. A sound
 // server may first have to wake a suspended output, and an idle one renders
@@ -22,11 +30,22 @@ constexpr std::chrono::milliseconds kStallTime{5000};
 constexpr std::chrono::milliseconds kRetryPause{500};
 // Failed writes in a row, each recovered, after which we count it as gone.
 constexpr int kMaxFailedWrites = 10;
+// A stream found dry this soon after the previous call returned was stalled
+// in the middle of a play; a dry stream found later had a pause (a person
+// starting the next play needs longer than this) and starts afresh.
+constexpr std::chrono::milliseconds kNextCallWithin{100};
+// Less than this still queued counts as dry for the beat: such a reading
+// says more about the stall than about when the queue will be heard.
+constexpr snd_pcm_sframes_t kNearlyDryFrames = 10 * kFramesPerMs;
 
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
+Clock::duration FramesToTime(std::int64_t frames) {
+    return std::chrono::microseconds(frames * 1000 / std::int64_t{kFramesPerMs});
+}
+
 void SleepFor(std::uint64_t frames) {
-    std::this_thread::sleep_for(std::chrono::microseconds(frames * 1000 / kFramesPerMs));
+    std::this_thread::sleep_for(FramesToTime(frames));
 }
 
 // The one playback stream of the process, opened at the first tone.
@@ -36,27 +55,34 @@ public:
         if (!pcm_)
             return;
         // Let the last tone finish rather than cut it off at exit.
+        snd_pcm_avail(pcm_);
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
+            write(ToneWave(0, kTrailFrames));
+        if (!pcm_)
+            return;
+        startIfWaiting();
         snd_pcm_nonblock(pcm_, 0);
         snd_pcm_drain(pcm_);
         snd_pcm_close(pcm_);
     }
 
     bool play(const ToneWave& tone) {
-        if (!pcm_ && std::chrono::steady_clock::now() >= retryAt_)
+        if (!pcm_ && Clock::now() >= retryAt_)
             open();
         if (pcm_)
             restartIfStopped();
-        const std::uint64_t unplayed = pcm_ ? write(tone) : tone.frames();
+        const std::uint64_t unplayed = pcm_ ? write(dropDue(tone)) : tone.frames();
         if (pcm_)
             startIfWaiting();
         if (pcm_) {
             waitUntilNearlyPlayed();
+            lastReturn_ = Clock::now();
             return true;
         }
         // Without a device the tone still takes its time. Each silent tone
         // puts the next try off, so it comes only after a pause.
         SleepFor(unplayed);
-        retryAt_ = std::chrono::steady_clock::now() + kRetryPause;
+        retryAt_ = Clock::now() + kRetryPause;
         return false;
     }
 
@@ -70,37 +96,72 @@ private:
             pcm_ = nullptr;
             return lose("open \"default\"", err);
         }
-        err = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                                 kSampleRate, 1, kBufferMicroseconds);
-        if (err >= 0)
-            err = snd_pcm_get_params(pcm_, &bufferFrames_, &periodFrames_);
+        err = setHardware();
         if (err < 0)
             return lose("set up 48 kHz 16-bit mono", err);
-        // A device that refuses this still plays, so its failure is no error.
-        setSilence();
+        err = setSoftware();
+        if (err < 0)
+            return lose("set up 48 kHz 16-bit mono", err);
+        dropFrames_ = 0;
     }
 
-    // Silence is written over what has been played, so running dry after the
-    // last tone of a play replays nothing but silence. The start threshold
-    // stays at a full buffer: a sound server given a stream that starts
-    // nearly empty underruns at once, and each recovery drops what was queued.
-    void setSilence() {
+    int setHardware() {
+        snd_pcm_hw_params_t* hw;
+        snd_pcm_hw_params_alloca(&hw);
+        unsigned rate = kSampleRate;
+        snd_pcm_uframes_t period = kPeriodFrames;
+        unsigned bufferTime = kBufferMicroseconds;
+        int err = snd_pcm_hw_params_any(pcm_, hw);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_format(pcm_, hw, SND_PCM_FORMAT_S16);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_channels(pcm_, hw, 1);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_rate(pcm_, hw, rate, 0);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, nullptr);
+        if (err >= 0)
+            err = snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &bufferTime, nullptr);
+        if (err >= 0)
+            err = snd_pcm_hw_params(pcm_, hw);
+        if (err >= 0)
+            err = snd_pcm_get_params(pcm_, &bufferFrames_, &periodFrames_);
+        return err;
+    }
+
+    // The start threshold is a full buffer: a sound server given a stream
+    // that starts nearly empty underruns at once, and each recovery drops
+    // what was queued; we start the stream ourselves (startIfWaiting).
+    int setSoftware() {
         snd_pcm_sw_params_t* sw;
         snd_pcm_sw_params_alloca(&sw);
-        snd_pcm_uframes_t boundary = 0;
         int err = snd_pcm_sw_params_current(pcm_, sw);
         if (err >= 0)
-            err = snd_pcm_sw_params_get_boundary(sw, &boundary);
+            err = snd_pcm_sw_params_set_start_threshold(pcm_, sw, bufferFrames_);
         if (err >= 0)
-            err = snd_pcm_sw_params_set_silence_threshold(pcm_, sw, 0);
+            err = snd_pcm_sw_params_set_avail_min(pcm_, sw, periodFrames_);
         if (err >= 0)
-            err = snd_pcm_sw_params_set_silence_size(pcm_, sw, boundary);
-        if (err >= 0)
+            err = snd_pcm_sw_params(pcm_, sw);
+        if (err < 0)
+            return err;
+        // Silence is written over what has been played, so running dry after
+        // the last tone of a play replays nothing but silence. A device that
+        // refuses this still plays, so its failure is no error.
+        snd_pcm_uframes_t boundary = 0;
+        if (snd_pcm_sw_params_get_boundary(sw, &boundary) >= 0 &&
+            snd_pcm_sw_params_set_silence_threshold(pcm_, sw, 0) >= 0 &&
+            snd_pcm_sw_params_set_silence_size(pcm_, sw, boundary) >= 0)
             snd_pcm_sw_params(pcm_, sw);
+        return 0;
     }
 
-    // Between plays the stream runs dry and stops. Restarting it, we lead
-    // with silence so that the first tone of the next play sounds whole.
+    // A stream that has run dry is started again. After a pause (between
+    // plays) we lead with silence, so that the first tone of the next play
+    // sounds whole. In the middle of a play it resumes on the beat instead.
     void restartIfStopped() {
         // The state is as last seen until the device is asked how far it has
         // played; without that, a stream that ran dry still shows as running.
@@ -108,17 +169,51 @@ private:
         const snd_pcm_state_t state = snd_pcm_state(pcm_);
         if (state == SND_PCM_STATE_RUNNING)
             return;
-        if (state != SND_PCM_STATE_PREPARED) {
-            const int err = snd_pcm_prepare(pcm_);
-            if (err < 0)
-                return lose("restart", err);
-        }
+        if (started_ && Clock::now() - lastReturn_ < kNextCallWithin)
+            return resumeOnBeat();
+        dropFrames_ = 0;
+        started_ = false;
+        if (state != SND_PCM_STATE_PREPARED && !prepare())
+            return;
         write(ToneWave(0, kLeadInFrames));
     }
 
+    // After a stall that ran the stream dry: sound comes back at once, and
+    // what should have sounded meanwhile is dropped rather than played late,
+    // so every later tone keeps its place on the beat.
+    void resumeOnBeat() {
+        if (!prepare())
+            return;
+        // A period of silence gets the stream going and falls into the gap.
+        // The stream starts once the rest of the tone is queued behind it
+        // (see play): a sound server's report of how much it holds is not
+        // to be trusted so soon after a restart, so we go by what we wrote.
+        const auto beat = beatAt_;
+        const auto heardAt = Clock::now() + FramesToTime(periodFrames_);
+        write(ToneWave(0, periodFrames_));
+        const auto late =
+            std::chrono::duration_cast<std::chrono::microseconds>(heardAt - beat).count();
+        dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{kFramesPerMs} / 1000;
+        beatAt_ = heardAt;
+    }
+
+    // `tone` without the part of it that a stall has made due already.
+    ToneWave dropDue(const ToneWave& tone) {
+        const std::uint64_t drop = std::min<std::uint64_t>(dropFrames_, tone.frames());
+        dropFrames_ -= drop;
+        return drop ? tone.resumedAt(drop) : tone;
+    }
+
+    bool prepare() {
+        const int err = snd_pcm_prepare(pcm_);
+        if (err < 0)
+            lose("restart", err);
+        return err >= 0;
+    }
+
     // The stream starts by itself once the buffer is full. A device whose
-    // buffer holds more than the lead-in and a short tone, or a recovery
-    // late in a tone, leaves it waiting with its tone unplayed.
+    // buffer holds more than the lead-in and a tone, or a recovery late in a
+    // tone, leaves it waiting with its tone unplayed.
     void startIfWaiting() {
         if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED)
             return;
@@ -127,25 +222,43 @@ private:
             lose("start", err);
     }
 
-    // Returns how many frames of `wave` never reached the device.
-    std::uint64_t write(const ToneWave& wave) {
+    // Returns how many frames of `tone` never reached the device.
+    std::uint64_t write(const ToneWave& tone) {
+        ToneWave wave = tone;
         std::array<std::int16_t, kChunkFrames> chunk;
-        std::uint64_t written = 0;
+        std::uint64_t written = wave.start();
         int failedWrites = 0;
         while (written < wave.frames()) {
             const std::size_t count =
                 std::min<std::uint64_t>(chunk.size(), wave.frames() - written);
             wave.render(written, chunk.data(), count);
             snd_pcm_sframes_t result = snd_pcm_writei(pcm_, chunk.data(), count);
-            if (result == -EAGAIN)
+            if (result == -EAGAIN) {
+                // A full buffer that has not been started yet (a long tone
+                // after a restart) would never make room.
+                startIfWaiting();
+                if (!pcm_)
+                    break;
                 result = waitForRoom();
+            }
             if (result > 0) {
                 written += result;
+                beatAt_ += FramesToTime(result);
                 failedWrites = 0;
                 continue;
             }
-            // An underrun (EPIPE) or a suspend is recovered and we carry on;
-            // an error that cannot be, or keeps coming back, means no device.
+            if (result == -EPIPE && started_) {
+                // Ran dry while a long tone waited for room: go on from
+                // where the beat is now.
+                resumeOnBeat();
+                if (!pcm_)
+                    break;
+                wave = dropDue(tone.resumedAt(written));
+                written = wave.start();
+                continue;
+            }
+            // A suspend is recovered and we carry on; an error that cannot
+            // be, or keeps coming back, means no device.
             if (result < 0 && snd_pcm_recover(pcm_, result, 1) < 0) {
                 lose("write", result);
                 break;
@@ -166,18 +279,26 @@ private:
 
     // Waiting for the device to drain would leave a gap before the next tone;
     // returning as soon as the tone is queued would return up to a buffer
-    // early. So we return once no more than two periods (40 ms of the 80 ms
-    // buffer) are still queued: the caller's next tone follows without a gap,
-    // and the call ends only just before its tone does.
+    // early. So we return once no more than the margin is still to be heard:
+    // the caller's next tone is queued long before the device needs it, and
+    // N calls of t ms take N x t ms.
     void waitUntilNearlyPlayed() {
-        const snd_pcm_uframes_t bound = std::min(2 * periodFrames_, bufferFrames_ / 2);
         // A stalled device must not hold us for ever; the next write notices.
-        const auto stalledAt = std::chrono::steady_clock::now() + kStallTime;
-        while (std::chrono::steady_clock::now() < stalledAt) {
-            const snd_pcm_sframes_t room = snd_pcm_avail(pcm_);
-            if (room < 0 || static_cast<snd_pcm_uframes_t>(room) + bound >= bufferFrames_)
+        const auto stalledAt = Clock::now() + kStallTime;
+        while (Clock::now() < stalledAt) {
+            snd_pcm_sframes_t avail = 0, delay = 0;
+            if (snd_pcm_avail_delay(pcm_, &avail, &delay) < 0 ||
+                snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING)
                 return;
-            SleepFor(std::max<std::uint64_t>(bufferFrames_ - bound - room, kFramesPerMs));
+            started_ = true;
+            if (delay <= kNearlyDryFrames)
+                return;
+            // Where the next tone will sound; kept from the last reading
+            // before a stall, so a stream that runs dry knows the beat.
+            beatAt_ = Clock::now() + FramesToTime(delay);
+            if (delay <= static_cast<snd_pcm_sframes_t>(kMarginFrames))
+                return;
+            SleepFor(std::max<std::uint64_t>(delay - kMarginFrames, kFramesPerMs));
         }
     }
 
@@ -190,11 +311,18 @@ private:
         if (pcm_)
             snd_pcm_close(pcm_);
         pcm_ = nullptr;
+        started_ = false;
     }
 
     snd_pcm_t* pcm_ = nullptr;
     bool saidSo_ = false;
-    std::chrono::steady_clock::time_point retryAt_{};
+    bool started_ = false;
+    Clock::time_point retryAt_{};
+    Clock::time_point lastReturn_{};
+    // When the next frame written will be heard, and how much of the coming
+    // tones a stall has made due without being heard.
+    Clock::time_point beatAt_{};
+    std::uint64_t dropFrames_ = 0;
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
 };

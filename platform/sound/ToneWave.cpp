@@ -20,10 +20,10 @@ void ToneWave::render(std::uint64_t first, std::int16_t* out, std::size_t count)
     // so the pitch does not drift however long the tone is.
     const std::uint64_t step = frequency_ % kSampleRate;
     std::uint64_t phase = first % kSampleRate * step % kSampleRate;
-    const std::uint64_t fade = std::min(kFadeFrames, frames_ / 2);
+    const std::uint64_t fade = std::min(kFadeFrames, (frames_ - start_) / 2);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t frame = first + i;
-        const std::uint64_t fromEdge = std::min(frame, frames_ - 1 - frame);
+        const std::uint64_t fromEdge = std::min(frame - start_, frames_ - 1 - frame);
         const double gain =
             fromEdge < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * fromEdge / fade) : 1.0;
         const double turn = static_cast<double>(phase) / kSampleRate;

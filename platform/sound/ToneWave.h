@@ -14,11 +14,21 @@ public:
 
     std::uint64_t frames() const { return frames_; }
 
+    // The same tone from `frame` on, fading in there: what is left of it
+    // when its start has to be dropped. The pitch keeps its phase.
+    ToneWave resumedAt(std::uint64_t frame) const {
+        ToneWave rest = *this;
+        rest.start_ = frame;
+        return rest;
+    }
+    std::uint64_t start() const { return start_; }
+
     // Writes the samples [first, first + count) of the tone, which must lie
-    // inside it; the device takes a tone a piece at a time.
+    // inside [start(), frames()); the device takes a tone a piece at a time.
     void render(std::uint64_t first, std::int16_t* out, std::size_t count) const;
 
 private:
     unsigned frequency_;
     std::uint64_t frames_;
+    std::uint64_t start_ = 0;
 };

@@ -194,7 +194,8 @@ TEST_P(BeepCaptureCases, WritesEachToneSampleExactAndBackToBack) {
     std::uint64_t frames = kLeadInFrames;
     for (const Tone& tone : tones)
         frames += tone.milliseconds * kFramesPerMs;
-    ASSERT_EQ(wav.samples.size(), frames);
+    ASSERT_EQ(wav.samples.size(), frames + kTrailFrames);
+    EXPECT_EQ(Peak(wav.samples.data() + frames, kTrailFrames), 0) << "the trail is not silent";
 
     const std::int16_t* at = wav.samples.data();
     EXPECT_EQ(Peak(at, kLeadInFrames), 0) << "the lead-in is not silent";
@@ -234,7 +235,9 @@ class BeepWithoutDevice : public BeepCapture,
                           public ::testing::WithParamInterface<BrokenDeviceCase> {};
 
 TEST_P(BeepWithoutDevice, SaysSoOnceAndGoesOnSilently) {
-    const Capture capture = play(GetParam().device, {{440, 40}, {0, 30}, {349, 40}});
+    // The first tone is longer than the device's buffer, so its failing
+    // writes are not all held back in it.
+    const Capture capture = play(GetParam().device, {{440, 1500}, {0, 30}, {349, 40}});
     ASSERT_EQ(capture.exitCode, 0) << capture.err;
     EXPECT_EQ(capture.out, "0\n0\n0\n");
     EXPECT_EQ(std::count(capture.err.begin(), capture.err.end(), '\n'), 1) << capture.err;

@@ -1,0 +1,270 @@
+// Plays tones through a private PulseAudio server with a null sink and
+// records the sink in real time, as a desktop would hear them: the timing
+// paths (the margin, stalls, the lead-in after a pause) that a file capture
+// cannot show.
+#include "SoundDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool OnPath(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A found tone: [begin, end) in samples, and its pitch.
+struct Heard {
+    std::ptrdiff_t begin, end;
+    double hertz;
+};
+
+struct Recording {
+    std::vector<std::int16_t> samples;
+    std::vector<Heard> tones;
+    std::ptrdiff_t longestHole = 0; // the longest run of zeros between tones
+    int clicks = 0;
+};
+
+// Tones are where the largest |sample| within 40 samples (half a period of
+// 349 Hz) stands above a quarter of the peak. A click is a second difference
+// over 4 % of the peak; no sine up to 1047 Hz makes one over 1.9 %.
+Recording Analyse(std::vector<std::int16_t> x) {
+    Recording r;
+    const std::ptrdiff_t n = std::ssize(x);
+    int peak = 1;
+    for (std::int16_t s : x)
+        peak = std::max(peak, std::abs(int{s}));
+    std::vector<int> absolute(x.size());
+    std::transform(x.begin(), x.end(), absolute.begin(),
+                   [](std::int16_t s) { return std::abs(s); });
+    auto loud = [&](std::ptrdiff_t i) {
+        const auto from = absolute.begin() + std::max<std::ptrdiff_t>(0, i - 40);
+        const auto to = absolute.begin() + std::min(n, i + 41);
+        return *std::max_element(from, to) * 4 >= peak;
+    };
+    for (std::ptrdiff_t i = 0; i < n;) {
+        if (!loud(i)) {
+            ++i;
+            continue;
+        }
+        std::ptrdiff_t j = i;
+        while (j < n && loud(j))
+            ++j;
+        int crossings = 0;
+        for (std::ptrdiff_t k = i + 1; k < j; ++k)
+            crossings += x[k - 1] < 0 && x[k] >= 0;
+        r.tones.push_back({i, j, crossings * double(kSampleRate) / double(j - i)});
+        i = j;
+    }
+    if (!r.tones.empty()) {
+        std::ptrdiff_t run = 0;
+        for (std::ptrdiff_t i = r.tones.front().begin; i < r.tones.back().end; ++i) {
+            run = x[i] == 0 ? run + 1 : 0;
+            r.longestHole = std::max(r.longestHole, run);
+        }
+    }
+    for (std::ptrdiff_t i = 1; i + 1 < n; ++i)
+        r.clicks += std::abs(x[i + 1] - 2 * x[i] + x[i - 1]) * 25 > peak;
+    r.samples = std::move(x);
+    return r;
+}
+
+class BeepOnPulseAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"pulseaudio", "pactl", "parec"})
+            if (!OnPath(program))
+                GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs "
+                             << "PulseAudio only where pipewire-alsa does not route ALSA)";
+        std::string pattern = (fs::temp_directory_path() / "zarvane-pulse-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ / "runtime");
+        fs::create_directories(dir_ / "home");
+        fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+        std::ofstream(dir_ / "asoundrc")
+            << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+        env_ = "env XDG_RUNTIME_DIR='" + (dir_ / "runtime").string() + "' HOME='" +
+               (dir_ / "home").string() + "' ALSA_CONFIG_PATH='" + (dir_ / "asoundrc").string() +
+               "' ";
+        ASSERT_EQ(run("pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:'" +
+                      (dir_ / "pulse.log").string() +
+                      "' -L 'module-null-sink sink_name=cap rate=48000' "
+                      "-L 'module-native-protocol-unix auth-anonymous=1' 2>/dev/null"),
+                  0);
+        server_ = true;
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            up = run("pactl info >/dev/null 2>&1") == 0;
+            if (!up)
+                std::this_thread::sleep_for(milliseconds(50));
+        }
+        ASSERT_TRUE(up) << "the private PulseAudio did not come up";
+        startRecorder();
+    }
+
+    void TearDown() override {
+        if (recorder_ > 0) {
+            kill(recorder_, SIGTERM);
+            waitpid(recorder_, nullptr, 0);
+        }
+        if (server_)
+            run("pulseaudio -k 2>/dev/null");
+        // The server may still be removing its files as it goes.
+        std::error_code failed{ENOTEMPTY, std::generic_category()};
+        for (int i = 0; failed && !dir_.empty() && i < 100; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(milliseconds(20));
+            fs::remove_all(dir_, failed);
+        }
+    }
+
+    int run(const std::string& command) { return std::system((env_ + command).c_str()); }
+
+    // A recorder asking for 20 ms keeps the null sink rendering in short
+    // blocks, as a sound card does; we wait until its first data has come.
+    void startRecorder() {
+        recorder_ = fork();
+        if (recorder_ == 0) {
+            const std::string command = "exec " + env_ +
+                                        "parec --latency-msec=20 -d cap.monitor --raw "
+                                        "--format=s16le --rate=48000 --channels=1 >'" +
+                                        (dir_ / "capture.raw").string() + "'";
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < until &&
+               (!fs::exists(dir_ / "capture.raw") || fs::file_size(dir_ / "capture.raw") == 0))
+            std::this_thread::sleep_for(milliseconds(20));
+        std::this_thread::sleep_for(milliseconds(300));
+    }
+
+    struct Played {
+        std::vector<double> took; // how long each call took, in ms
+        int exitCode = -1;
+    };
+
+    // Runs play_tones with `args`; after the call numbered `stopAfter`
+    // returns, waits `stopDelay` and stops the player for `stopFor`.
+    Played play(const std::string& args, int stopAfter = -1, milliseconds stopDelay = {},
+                milliseconds stopFor = {}) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        const pid_t player = fork();
+        if (player == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            // The sound server's client library keeps memory to the end.
+            const std::string command =
+                env_ + "ASAN_OPTIONS=detect_leaks=0 '" + PLAY_TONES_PATH + "' --times " + args;
+            execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        Played played;
+        FILE* lines = fdopen(out[0], "r");
+        char line[64];
+        while (std::fgets(line, sizeof line, lines)) {
+            played.took.push_back(std::atof(line + 2));
+            if (int(played.took.size()) == stopAfter) {
+                std::this_thread::sleep_for(stopDelay);
+                EXPECT_EQ(kill(player, SIGSTOP), 0);
+                std::this_thread::sleep_for(stopFor);
+                kill(player, SIGCONT);
+            }
+        }
+        std::fclose(lines);
+        int status = 0;
+        waitpid(player, &status, 0);
+        played.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // The null sink renders a little ahead of the recorder.
+        std::this_thread::sleep_for(milliseconds(300));
+        return played;
+    }
+
+    Recording recording() {
+        std::ifstream in(dir_ / "capture.raw", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] =
+                std::int16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
+        return Analyse(std::move(samples));
+    }
+
+    fs::path dir_;
+    std::string env_;
+    bool server_ = false;
+    pid_t recorder_ = -1;
+};
+
+constexpr double kMs = double(kFramesPerMs);
+
+// A stop of the player shorter than the margin is bridged by what is
+// queued: every tone whole and in order, no hole, no click. The stop comes
+// near the end of the third tone, just before its call would return, when
+// the least is queued.
+TEST_F(BeepOnPulseAudio, PlayerStoppedInATonePlaysOnWithoutAHole) {
+    const Played played =
+        play("523:400 659:400 784:400 1047:400 523:400", 2, milliseconds(380), milliseconds(150));
+    ASSERT_EQ(played.exitCode, 0);
+    const Recording r = recording();
+    const double pitches[] = {523, 659, 784, 1047, 523};
+    ASSERT_EQ(r.tones.size(), std::size(pitches));
+    for (std::size_t i = 0; i < r.tones.size(); ++i) {
+        EXPECT_NEAR(r.tones[i].hertz, pitches[i], 3) << "tone " << i;
+        EXPECT_NEAR((r.tones[i].end - r.tones[i].begin) / kMs, 400, 10) << "tone " << i;
+    }
+    EXPECT_LE(r.longestHole / kMs, 1.0);
+    EXPECT_EQ(r.clicks, 0);
+}
+
+// A call returns with at most the margin of its tone still to be heard, so
+// it takes no less than its tone less the margin, and the first call also
+// plays the lead-in. A slow machine only makes calls longer.
+TEST_F(BeepOnPulseAudio, CallsReturnNoEarlierThanTheirTonesLessTheMargin) {
+    const Played played = play("440:600 550:600 660:600");
+    ASSERT_EQ(played.exitCode, 0);
+    ASSERT_EQ(played.took.size(), 3u);
+    const double margin = kMarginFrames / kMs;
+    EXPECT_GE(played.took[0], kLeadInFrames / kMs + 600 - margin);
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_GE(played.took[i], 600 - margin) << "call " << i;
+}
+
+// After a pause longer than the queue the stream starts afresh: the next
+// tone is whole and led in by silence, not cut to catch up with a beat.
+TEST_F(BeepOnPulseAudio, AfterAPauseTheNextToneIsLedInBySilence) {
+    const Played played = play("440:300 pause:1000 660:300");
+    ASSERT_EQ(played.exitCode, 0);
+    const Recording r = recording();
+    ASSERT_EQ(r.tones.size(), 2u);
+    for (const Heard& tone : r.tones)
+        EXPECT_NEAR((tone.end - tone.begin) / kMs, 300, 10);
+    // The first call returned with at most the margin left; the pause, then
+    // the lead-in, come before the second tone.
+    const double gap = (r.tones[1].begin - r.tones[0].end) / kMs;
+    EXPECT_GE(gap, 1000 - kMarginFrames / kMs + kLeadInFrames / kMs - 20);
+    EXPECT_EQ(r.clicks, 0);
+}
+} // namespace
