@@ -97,8 +97,10 @@ CONF
   for _ in $(seq 50); do "${env[@]}" pw-cli ls Node 2>/dev/null | grep -q 'node.name = "cap"' && break; sleep 0.1; done
   sleep 1
   # The recorder asks for no short latency of its own, so the quantum is the
-  # one the player's stream leads to; the null sink is the graph's timer.
-  "${env[@]}" pw-record --target cap -P '{ stream.capture.sink = true }' --rate 48000 --channels 1 \
+  # one the player's stream leads to; the null sink is the graph's timer. It
+  # stands in for a sound card, so it runs in real time: a recorder starved
+  # on a loaded machine loses cycles the player did deliver.
+  chrt -f 20 "${env[@]}" pw-record --target cap -P '{ stream.capture.sink = true }' --rate 48000 --channels 1 \
     --format s16 "$dir/capture.wav" 2>>"$dir/server.log" &
   recorder=$!
 }
