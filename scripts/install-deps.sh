@@ -15,12 +15,6 @@ native=(
   desktop-file-utils appstream                    # validating the installed entries
   libasound2-plugins                              # ALSA to a PulseAudio server
 )
-# The real-time playback test needs a sound server of its own. A desktop
-# whose ALSA goes to PipeWire (pipewire-alsa) would lose that route if
-# pulseaudio came in, so there the test is skipped instead.
-if ! dpkg-query -W -f='${Status}\n' pipewire-alsa 2>/dev/null | grep -q '^install ok installed$'; then
-  native+=(pulseaudio pulseaudio-utils libasound2-plugins)
-fi
 # The 32-bit deliverable; Qt and ALSA come from Debian's i386 architecture.
 # Its ALSA reaches the desktop's sound server only through a 32-bit plugin:
 # the pulse one (PulseAudio, PipeWire's pulse server, the tests' private
@@ -35,9 +29,9 @@ missing() {
 if [ -z "$(missing pipewire-alsa)" ]; then
   i386+=(pipewire-alsa:i386)
 else
-  # A private sound server for the tests. Where PipeWire serves ALSA,
-  # pulseaudio would replace pipewire-alsa, so the desktop keeps its own and
-  # those tests are skipped.
+  # The real-time playback tests need a sound server of their own. A desktop
+  # whose ALSA goes to PipeWire (pipewire-alsa) would lose that route if
+  # pulseaudio came in, so there those tests are skipped instead.
   native+=(pulseaudio pulseaudio-utils)
 fi
 

@@ -67,11 +67,13 @@ public:
     }
 
     bool play(const ToneWave& tone) {
+        heardBy_ = std::max(heardBy_, Clock::now()) + FramesToTime(tone.frames());
         if (!pcm_ && Clock::now() >= retryAt_)
             open();
         if (pcm_)
             restartIfStopped();
-        const std::uint64_t unplayed = pcm_ ? write(dropDue(tone)) : tone.frames();
+        if (pcm_)
+            write(dropDue(tone));
         if (pcm_)
             startIfWaiting();
         if (pcm_) {
@@ -79,9 +81,10 @@ public:
             lastReturn_ = Clock::now();
             return true;
         }
-        // Without a device the tone still takes its time. Each silent tone
-        // puts the next try off, so it comes only after a pause.
-        SleepFor(unplayed);
+        // Without a device the tone still takes its time, and so does what
+        // the device held when it was lost. Each silent tone puts the next
+        // try off, so it comes only after a pause.
+        std::this_thread::sleep_until(heardBy_);
         retryAt_ = Clock::now() + kRetryPause;
         return false;
     }
@@ -222,8 +225,7 @@ private:
             lose("start", err);
     }
 
-    // Returns how many frames of `tone` never reached the device.
-    std::uint64_t write(const ToneWave& tone) {
+    void write(const ToneWave& tone) {
         ToneWave wave = tone;
         std::array<std::int16_t, kChunkFrames> chunk;
         std::uint64_t written = wave.start();
@@ -268,7 +270,6 @@ private:
                 break;
             }
         }
-        return wave.frames() - written;
     }
 
     // 0 once there is room, a negative error otherwise.
@@ -322,6 +323,8 @@ private:
     // When the next frame written will be heard, and how much of the coming
     // tones a stall has made due without being heard.
     Clock::time_point beatAt_{};
+    // When the tones given so far end by the clock, had none been held up.
+    Clock::time_point heardBy_{};
     std::uint64_t dropFrames_ = 0;
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;

@@ -665,6 +665,8 @@ class PulseAudio:
                 ["parec", "--latency-msec=20", "-d", "capture.monitor", "--raw",
                  "--format=s16le", "--rate=%d" % self.RATE, "--channels=1"],
                 env=self.env, stdout=output)
+        # Sound played before the recorder's stream has started is not kept.
+        wait_for("the recorder's first samples", lambda: os.path.getsize(self.raw) > 0)
         return self
 
     def __exit__(self, *_):

@@ -245,15 +245,17 @@ TEST_P(BeepWithoutDevice, SaysSoOnceAndGoesOnSilently) {
     EXPECT_NE(capture.err.find("); playing silently\n"), std::string::npos) << capture.err;
 }
 
-// Unheard tones still take their time, so a play keeps its length. A lower
-// bound only: starting the child adds to it.
+// Unheard tones still take their time, so a play keeps its length; so does
+// what the device held when it was lost. A lower bound only: starting the
+// child adds to it. The first tone is longer than the device's buffer, so
+// failing writes show before the end.
 TEST_P(BeepWithoutDevice, EachToneStillTakesItsTime) {
     const auto start = std::chrono::steady_clock::now();
-    const Capture capture = play(GetParam().device, {{440, 400}, {0, 300}, {349, 400}});
+    const Capture capture = play(GetParam().device, {{440, 1500}, {0, 300}, {349, 400}});
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     ASSERT_EQ(capture.exitCode, 0) << capture.err;
-    EXPECT_GE(took.count(), 1100) << "ms for 1100 ms of tones";
+    EXPECT_GE(took.count(), 2200) << "ms for 2200 ms of tones";
 }
 
 INSTANTIATE_TEST_SUITE_P(
