@@ -2,13 +2,18 @@
 """Runs every GoogleTest executable of a build with its tests in random order,
 20 times over (--gtest_shuffle --gtest_repeat=20), in the folder and with the
 environment ctest gives it: a test that leans on what another test left in
-the process fails here. Usage: shuffle-tests.py [BUILD_DIR] (build/test)."""
+the process fails here. Those labelled "sound" play in real time (minutes for
+20 rounds), so the test command gives them REAL_TIME_REPEAT rounds; `--all`
+gives every executable the full 20. Usage: shuffle-tests.py [--all] [BUILD_DIR]."""
 
 import concurrent.futures
 import json
 import os
 import subprocess
 import sys
+
+REPEAT = 20
+REAL_TIME_REPEAT = 2
 
 
 def executables(build):
@@ -23,29 +28,38 @@ def executables(build):
     return found
 
 
-def run(exe, properties):
+def run(exe, properties, repeat):
     env = dict(os.environ)
     env.update(entry.split("=", 1) for entry in properties.get("ENVIRONMENT", []))
-    done = subprocess.run([exe, "--gtest_shuffle", "--gtest_repeat=20", "--gtest_brief=1"],
+    done = subprocess.run([exe, "--gtest_shuffle", "--gtest_repeat=%d" % repeat,
+                           "--gtest_brief=1"],
                           cwd=properties.get("WORKING_DIRECTORY"), env=env,
                           capture_output=True, text=True)
     return done.returncode, done.stdout + done.stderr
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/test"
+    args = sys.argv[1:]
+    everything = "--all" in args
+    args = [a for a in args if a != "--all"]
+    build = args[0] if args else "build/test"
+
+    def repeat(properties):
+        real_time = "sound" in properties.get("LABELS", [])
+        return REAL_TIME_REPEAT if real_time and not everything else REPEAT
+
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        runs = {exe: pool.submit(run, exe, properties)
+        runs = {exe: (pool.submit(run, exe, properties, repeat(properties)), repeat(properties))
                 for exe, properties in executables(build).items()}
-        for exe, future in runs.items():
+        for exe, (future, rounds) in runs.items():
             status, output = future.result()
-            print("%-6s %s" % ("ok" if status == 0 else "FAILED", os.path.basename(exe)))
+            print("%-6s %s (%d rounds)" % ("ok" if status == 0 else "FAILED",
+                                           os.path.basename(exe), rounds))
             if status != 0:
                 failed += 1
                 print(output[-6000:])
-    print("%d of %d executables failed under --gtest_shuffle --gtest_repeat=20" % (
-        failed, len(runs)))
+    print("%d of %d executables failed shuffled (--gtest_shuffle)" % (failed, len(runs)))
     return 1 if failed else 0
 
 

@@ -28,5 +28,6 @@ fi
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
 # No test may lean on what another left in its process: every GoogleTest
-# executable again, its tests in random order, 20 times over.
+# executable again, its tests in random order, 20 times over (the real-time
+# sound ones twice; `scripts/shuffle-tests.py --all` gives them 20 too).
 python3 scripts/shuffle-tests.py build/test
