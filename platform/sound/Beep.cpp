@@ -2,12 +2,14 @@
 
 #include "SoundDevice.h"
 
+#include <utility>
+
 namespace {
-ToneSink toneSink = nullptr;
+ToneSink toneSink;
 }
 
 void SetToneSink(ToneSink sink) {
-    toneSink = sink;
+    toneSink = std::move(sink);
 }
 
 bool Beep(unsigned frequency, unsigned milliseconds) {

@@ -1,4 +1,4 @@
-#include "Beep.h"
+#include "Recorders.h"
 #include "brisvale00.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +7,10 @@
 #include <vector>
 
 namespace {
-std::vector<std::pair<unsigned, unsigned>> tones;
-void record(unsigned frequency, unsigned ms) {
-    tones.emplace_back(frequency, ms);
-}
-
 class Beepsound : public testing::Test {
 protected:
-    void SetUp() override {
-        tones.clear();
-        SetToneSink(record);
-    }
-    void TearDown() override { SetToneSink(nullptr); }
+    ToneRecorder sounded;
+    std::vector<Tone>& tones = sounded.tones;
 };
 } // namespace
 
@@ -31,11 +23,11 @@ TEST_F(Beepsound, EveryNoteNameSoundsItsPitch) {
     for (auto [name, hertz] : notes) {
         tones.clear();
         beepsound(name, 500);
-        EXPECT_EQ(tones, (std::vector<std::pair<unsigned, unsigned>>{{hertz, 500}})) << name;
+        EXPECT_EQ(tones, (std::vector<Tone>{{hertz, 500}})) << name;
     }
     tones.clear();
     beepsound("a-", 1000);
-    EXPECT_EQ(tones.at(0).second, 1000u);
+    EXPECT_EQ(tones.at(0).milliseconds, 1000u);
 }
 
 TEST_F(Beepsound, AnythingElseIsARestOfTheSameLength) {
@@ -60,6 +52,6 @@ TEST_F(Beepsound, AnythingElseIsARestOfTheSameLength) {
     for (const char* text : others) {
         tones.clear();
         beepsound(UnicodeString(QString::fromUtf8(text)), 667);
-        EXPECT_EQ(tones, (std::vector<std::pair<unsigned, unsigned>>{{0, 667}})) << text;
+        EXPECT_EQ(tones, (std::vector<Tone>{{0, 667}})) << text;
     }
 }

@@ -20,18 +20,6 @@ const std::vector<std::string> chordNames = {
     "Ab G#", "Abm G#m", "A",     "Am",      "Bb A#", "Bbm A#m", "B",     "Bm",
 };
 
-namespace {
-std::vector<Tone> recordedTones;
-
-void recordTone(unsigned frequency, unsigned milliseconds) {
-    recordedTones.push_back({frequency, milliseconds});
-}
-} // namespace
-
-std::ostream& operator<<(std::ostream& out, const Tone& tone) {
-    return out << tone.frequency << " Hz " << tone.milliseconds << " ms";
-}
-
 std::ostream& operator<<(std::ostream& out, const Bars& bars) {
     for (size_t i = 0; i < bars.lines.size(); i++)
         out << "\n  bar " << i + 1 << ": \"" << bars.lines[i] << "\" chord " << bars.chords[i]
@@ -91,14 +79,11 @@ void FormTest::SetUp() {
     ASSERT_TRUE(folder.isValid());
     previousFolder_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    recordedTones.clear();
-    SetToneSink(recordTone);
     rebuildForm();
 }
 
 void FormTest::TearDown() {
     form.reset();
-    SetToneSink(nullptr);
     QDir::setCurrent(previousFolder_);
 }
 
@@ -163,7 +148,7 @@ Bars FormTest::bars() const {
 }
 
 std::vector<Tone> FormTest::play() {
-    recordedTones.clear();
+    sounded.tones.clear();
     click(form->Button2);
-    return recordedTones;
+    return sounded.tones;
 }

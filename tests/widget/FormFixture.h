@@ -12,13 +12,6 @@
 #include <string>
 #include <vector>
 
-struct Tone {
-    unsigned frequency;
-    unsigned milliseconds;
-    friend bool operator==(const Tone&, const Tone&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Tone& tone);
-
 // Four count-in tones of `milliseconds`, then each pass sounding `pieces`
 // (frequencies) at that length.
 std::vector<Tone> countInThen(unsigned milliseconds, const std::vector<unsigned>& pieces = {},
@@ -66,6 +59,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<TForm2> form;
     DialogRecorder dialogs;
+    ToneRecorder sounded;
     std::vector<Shown>& shown = dialogs.shown;
 
 private:
