@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr double kFramesPerMs = 48.0;
+constexpr double framesPerMs = 48.0;
 // Half a period of the lowest tone (349 Hz) fits in this reach, so the
 // largest |sample| within it follows the tone's loudness.
-constexpr std::ptrdiff_t kEnvelopeReach = 40;
+constexpr std::ptrdiff_t envelopeReach = 40;
 // A sine up to 1047 Hz changes its slope by at most 1.9 % of its peak from one
 // sample to the next; a step twice that is a click.
-constexpr double kClickRatio = 0.04;
+constexpr double clickRatio = 0.04;
 
 struct Run {
     std::ptrdiff_t begin, end; // [begin, end)
@@ -35,19 +35,19 @@ std::vector<std::int16_t> readSamples(const char* path) {
     return samples;
 }
 
-// The largest |sample| within kEnvelopeReach of each sample.
+// The largest |sample| within envelopeReach of each sample.
 std::vector<int> envelope(const std::vector<std::int16_t>& x) {
     const std::ptrdiff_t n = std::ssize(x);
     std::vector<int> env(x.size());
     std::deque<std::ptrdiff_t> window; // indexes of falling |x|
     std::ptrdiff_t next = 0;
     for (std::ptrdiff_t i = 0; i < n; ++i) {
-        for (; next < n && next <= i + kEnvelopeReach; ++next) {
+        for (; next < n && next <= i + envelopeReach; ++next) {
             while (!window.empty() && std::abs(x[window.back()]) <= std::abs(x[next]))
                 window.pop_back();
             window.push_back(next);
         }
-        while (window.front() < i - kEnvelopeReach)
+        while (window.front() < i - envelopeReach)
             window.pop_front();
         env[i] = std::abs(x[window.front()]);
     }
@@ -79,7 +79,7 @@ Run longestSilence(const std::vector<std::int16_t>& x, Run within) {
 }
 
 double ms(double frames) {
-    return frames / kFramesPerMs;
+    return frames / framesPerMs;
 }
 
 std::string fixed(double value) {
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const std::vector<std::int16_t> x = readSamples(argv[1]);
     const int expectedTones = std::atoi(argv[2]);
     const double toneMs = std::atof(argv[3]);
-    const double toneFrames = toneMs * kFramesPerMs;
+    const double toneFrames = toneMs * framesPerMs;
     int peak = 0;
     for (std::int16_t s : x)
         peak = std::max(peak, std::abs(int(s)));
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     // A hole is a gap over 1 ms, more than the fades' rounding. The tone
     // after a hole may have lost its start on purpose, so its onset and
     // length are left out; later tones must be back on the grid.
-    constexpr double kHoleMs = 1.0;
+    constexpr double holeMs = 1.0;
     int holes = 0;
     double largestHole = 0, largestGap = 0, largestOnsetError = 0, largestDurationError = 0;
     double lowestPitch = 1e9, highestPitch = 0;
@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
         const std::ptrdiff_t onset = silences[k].end;
         const std::ptrdiff_t end = silences[k + 1].begin;
         const double gap = k > 0 ? ms(silences[k].end - silences[k].begin) : 0;
-        const bool afterHole = gap > kHoleMs;
+        const bool afterHole = gap > holeMs;
         const bool beforeHole =
-            k + 1 < tones.size() && ms(silences[k + 1].end - silences[k + 1].begin) > kHoleMs;
+            k + 1 < tones.size() && ms(silences[k + 1].end - silences[k + 1].begin) > holeMs;
         holes += afterHole;
         largestHole = std::max(largestHole, afterHole ? gap : 0);
         largestGap = std::max(largestGap, afterHole ? 0 : gap);
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     for (std::ptrdiff_t i = 1; i + 1 < std::ssize(x); ++i) {
         const double step = std::abs(x[i + 1] - 2.0 * x[i] + x[i - 1]) / peak;
         largestStep = std::max(largestStep, step);
-        if (step > kClickRatio && i - lastClick >= 48) {
+        if (step > clickRatio && i - lastClick >= 48) {
             ++clicks;
             lastClick = i;
             if (clicks <= 5)

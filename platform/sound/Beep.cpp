@@ -19,5 +19,5 @@ bool Beep(unsigned frequency, unsigned milliseconds) {
     }
     if (milliseconds == 0)
         return true;
-    return PlayOnSoundDevice(ToneWave(frequency, milliseconds * kFramesPerMs));
+    return PlayOnSoundDevice(ToneWave(frequency, milliseconds * framesPerMs));
 }

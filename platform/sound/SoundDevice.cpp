@@ -15,37 +15,37 @@ using Clock = std::chrono::steady_clock;
 // Room for the margin and a whole tone of "play" (up to 1000 ms), so a call
 // writes its tone at once and the queue always ends on a tone's faded end:
 // should a longer stall still run it dry, the sound stops without a click.
-constexpr unsigned kBufferMicroseconds = 1'300'000;
+constexpr unsigned bufferMicroseconds = 1'300'000;
 // The device moves data in periods. A period of 2048 frames (43 ms) lets a
 // PipeWire graph run at a quantum of 1024 frames or more instead of being
 // pushed to short deadlines by us; the reserve lives in the buffer.
-constexpr snd_pcm_uframes_t kPeriodFrames = 2048;
-constexpr std::size_t kChunkFrames = 512;
+constexpr snd_pcm_uframes_t devicePeriodFrames = 2048;
+constexpr std::size_t chunkFrames = 512;
 // How long the device may take no data before we count it as gone. A sound
 // server may first have to wake a suspended output, and an idle one renders
 // seconds at a time, so a new stream can take that long to start.
-constexpr std::chrono::milliseconds kStallTime{5000};
+constexpr std::chrono::milliseconds stallTime{5000};
 // A lost device is tried again only after a pause in the tones (the start of
 // the next play), so a play that has gone silent keeps its timing.
-constexpr std::chrono::milliseconds kRetryPause{500};
+constexpr std::chrono::milliseconds retryPause{500};
 // Failed writes in a row, each recovered, after which we count it as gone.
-constexpr int kMaxFailedWrites = 10;
+constexpr int maxFailedWrites = 10;
 // A stream found dry this soon after the previous call returned was stalled
 // in the middle of a play; a dry stream found later had a pause (a person
 // starting the next play needs longer than this) and starts afresh.
-constexpr std::chrono::milliseconds kNextCallWithin{100};
+constexpr std::chrono::milliseconds nextCallWithin{100};
 // Less than this still queued counts as dry for the beat: such a reading
 // says more about the stall than about when the queue will be heard.
-constexpr snd_pcm_sframes_t kNearlyDryFrames = 10 * kFramesPerMs;
+constexpr snd_pcm_sframes_t nearlyDryFrames = 10 * framesPerMs;
 
-void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-Clock::duration FramesToTime(std::int64_t frames) {
-    return std::chrono::microseconds(frames * 1000 / std::int64_t{kFramesPerMs});
+Clock::duration framesToTime(std::int64_t frames) {
+    return std::chrono::microseconds(frames * 1000 / std::int64_t{framesPerMs});
 }
 
-void SleepFor(std::uint64_t frames) {
-    std::this_thread::sleep_for(FramesToTime(frames));
+void sleepFor(std::uint64_t frames) {
+    std::this_thread::sleep_for(framesToTime(frames));
 }
 
 // The one playback stream of the process, opened at the first tone.
@@ -57,7 +57,7 @@ public:
         // Let the last tone finish rather than cut it off at exit.
         snd_pcm_avail(pcm_);
         if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
-            write(ToneWave(0, kTrailFrames));
+            write(ToneWave(0, trailFrames));
         if (!pcm_)
             return;
         startIfWaiting();
@@ -67,7 +67,7 @@ public:
     }
 
     bool play(const ToneWave& tone) {
-        heardBy_ = std::max(heardBy_, Clock::now()) + FramesToTime(tone.frames());
+        heardBy_ = std::max(heardBy_, Clock::now()) + framesToTime(tone.frames());
         if (!pcm_ && Clock::now() >= retryAt_)
             open();
         if (pcm_)
@@ -85,14 +85,14 @@ public:
         // the device held when it was lost. Each silent tone puts the next
         // try off, so it comes only after a pause.
         std::this_thread::sleep_until(heardBy_);
-        retryAt_ = Clock::now() + kRetryPause;
+        retryAt_ = Clock::now() + retryPause;
         return false;
     }
 
 private:
     void open() {
         // ALSA would print lines of its own on failure; we say it once.
-        snd_lib_error_set_handler(IgnoreAlsaMessage);
+        snd_lib_error_set_handler(ignoreAlsaMessage);
         // Non-blocking, so neither a busy device nor a stalled one can hang us.
         int err = snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (err < 0) {
@@ -111,9 +111,9 @@ private:
     int setHardware() {
         snd_pcm_hw_params_t* hw;
         snd_pcm_hw_params_alloca(&hw);
-        unsigned rate = kSampleRate;
-        snd_pcm_uframes_t period = kPeriodFrames;
-        unsigned bufferTime = kBufferMicroseconds;
+        unsigned rate = sampleRate;
+        snd_pcm_uframes_t period = devicePeriodFrames;
+        unsigned bufferTime = bufferMicroseconds;
         int err = snd_pcm_hw_params_any(pcm_, hw);
         if (err >= 0)
             err = snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
@@ -172,13 +172,13 @@ private:
         const snd_pcm_state_t state = snd_pcm_state(pcm_);
         if (state == SND_PCM_STATE_RUNNING)
             return;
-        if (started_ && Clock::now() - lastReturn_ < kNextCallWithin)
+        if (started_ && Clock::now() - lastReturn_ < nextCallWithin)
             return resumeOnBeat();
         dropFrames_ = 0;
         started_ = false;
         if (state != SND_PCM_STATE_PREPARED && !prepare())
             return;
-        write(ToneWave(0, kLeadInFrames));
+        write(ToneWave(0, leadInFrames));
     }
 
     // After a stall that ran the stream dry: sound comes back at once, and
@@ -192,11 +192,11 @@ private:
         // (see play): a sound server's report of how much it holds is not
         // to be trusted so soon after a restart, so we go by what we wrote.
         const auto beat = beatAt_;
-        const auto heardAt = Clock::now() + FramesToTime(periodFrames_);
+        const auto heardAt = Clock::now() + framesToTime(periodFrames_);
         write(ToneWave(0, periodFrames_));
         const auto late =
             std::chrono::duration_cast<std::chrono::microseconds>(heardAt - beat).count();
-        dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{kFramesPerMs} / 1000;
+        dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{framesPerMs} / 1000;
         beatAt_ = heardAt;
     }
 
@@ -227,7 +227,7 @@ private:
 
     void write(const ToneWave& tone) {
         ToneWave wave = tone;
-        std::array<std::int16_t, kChunkFrames> chunk;
+        std::array<std::int16_t, chunkFrames> chunk;
         std::uint64_t written = wave.start();
         int failedWrites = 0;
         while (written < wave.frames()) {
@@ -245,7 +245,7 @@ private:
             }
             if (result > 0) {
                 written += result;
-                beatAt_ += FramesToTime(result);
+                beatAt_ += framesToTime(result);
                 failedWrites = 0;
                 continue;
             }
@@ -265,7 +265,7 @@ private:
                 lose("write", result);
                 break;
             }
-            if (++failedWrites > kMaxFailedWrites) {
+            if (++failedWrites > maxFailedWrites) {
                 lose("write", result < 0 ? result : -EIO);
                 break;
             }
@@ -274,7 +274,7 @@ private:
 
     // 0 once there is room, a negative error otherwise.
     snd_pcm_sframes_t waitForRoom() {
-        const int ready = snd_pcm_wait(pcm_, static_cast<int>(kStallTime.count()));
+        const int ready = snd_pcm_wait(pcm_, static_cast<int>(stallTime.count()));
         return ready == 0 ? -ETIMEDOUT : std::min(ready, 0);
     }
 
@@ -285,21 +285,21 @@ private:
     // N calls of t ms take N x t ms.
     void waitUntilNearlyPlayed() {
         // A stalled device must not hold us for ever; the next write notices.
-        const auto stalledAt = Clock::now() + kStallTime;
+        const auto stalledAt = Clock::now() + stallTime;
         while (Clock::now() < stalledAt) {
             snd_pcm_sframes_t avail = 0, delay = 0;
             if (snd_pcm_avail_delay(pcm_, &avail, &delay) < 0 ||
                 snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING)
                 return;
             started_ = true;
-            if (delay <= kNearlyDryFrames)
+            if (delay <= nearlyDryFrames)
                 return;
             // Where the next tone will sound; kept from the last reading
             // before a stall, so a stream that runs dry knows the beat.
-            beatAt_ = Clock::now() + FramesToTime(delay);
-            if (delay <= static_cast<snd_pcm_sframes_t>(kMarginFrames))
+            beatAt_ = Clock::now() + framesToTime(delay);
+            if (delay <= static_cast<snd_pcm_sframes_t>(marginFrames))
                 return;
-            SleepFor(std::max<std::uint64_t>(delay - kMarginFrames, kFramesPerMs));
+            sleepFor(std::max<std::uint64_t>(delay - marginFrames, framesPerMs));
         }
     }
 

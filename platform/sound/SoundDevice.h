@@ -4,18 +4,18 @@
 // Silence that leads a freshly started stream: a sound server waking a
 // suspended output would otherwise swallow the start of the first tone.
 // After a stall in the middle of a play the stream resumes without it.
-constexpr std::uint64_t kLeadInFrames = 200 * kFramesPerMs;
+constexpr std::uint64_t leadInFrames = 200 * framesPerMs;
 
 // Silence after the last tone at exit: a sound server may end the stream
 // before its last period has been heard, so that is cut instead of the tone.
-constexpr std::uint64_t kTrailFrames = 100 * kFramesPerMs;
+constexpr std::uint64_t trailFrames = 100 * framesPerMs;
 
 // What is still queued when a tone's call returns: a stall of the player or
 // the sound server shorter than this (less the device's period) is never
 // heard. The price: a call returns up to this long before its tone has
 // ended, so the window comes back that much before the last tone of "play"
 // has sounded. N calls of t ms still take N x t ms.
-constexpr std::uint64_t kMarginFrames = 250 * kFramesPerMs;
+constexpr std::uint64_t marginFrames = 250 * framesPerMs;
 
 // Sounds `tone` on the default ALSA device, returning when no more than the
 // margin of it is left to be heard (see SoundDevice.cpp). Without a usable

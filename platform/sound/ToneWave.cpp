@@ -5,10 +5,10 @@
 #include <numbers>
 
 namespace {
-constexpr std::uint64_t kFadeFrames = 5 * kFramesPerMs;
+constexpr std::uint64_t fadeFrames = 5 * framesPerMs;
 // Loud enough to hear, far enough from full scale to leave the listener's
 // volume setting in charge.
-constexpr double kPeak = 0.3 * 32767;
+constexpr double peak = 0.3 * 32767;
 } // namespace
 
 void ToneWave::render(std::uint64_t first, std::int16_t* out, std::size_t count) const {
@@ -16,19 +16,19 @@ void ToneWave::render(std::uint64_t first, std::int16_t* out, std::size_t count)
         std::fill_n(out, count, std::int16_t{0});
         return;
     }
-    // The phase counts in 1/kSampleRate of a turn and stays an exact integer,
+    // The phase counts in 1/sampleRate of a turn and stays an exact integer,
     // so the pitch does not drift however long the tone is.
-    const std::uint64_t step = frequency_ % kSampleRate;
-    std::uint64_t phase = first % kSampleRate * step % kSampleRate;
-    const std::uint64_t fade = std::min(kFadeFrames, (frames_ - start_) / 2);
+    const std::uint64_t step = frequency_ % sampleRate;
+    std::uint64_t phase = first % sampleRate * step % sampleRate;
+    const std::uint64_t fade = std::min(fadeFrames, (frames_ - start_) / 2);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t frame = first + i;
         const std::uint64_t fromEdge = std::min(frame - start_, frames_ - 1 - frame);
         const double gain =
             fromEdge < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * fromEdge / fade) : 1.0;
-        const double turn = static_cast<double>(phase) / kSampleRate;
+        const double turn = static_cast<double>(phase) / sampleRate;
         out[i] = static_cast<std::int16_t>(
-            std::lround(kPeak * gain * std::sin(2 * std::numbers::pi * turn)));
-        phase = (phase + step) % kSampleRate;
+            std::lround(peak * gain * std::sin(2 * std::numbers::pi * turn)));
+        phase = (phase + step) % sampleRate;
     }
 }

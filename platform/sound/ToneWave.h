@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr unsigned kSampleRate = 48000;
-constexpr std::uint64_t kFramesPerMs = kSampleRate / 1000;
+constexpr unsigned sampleRate = 48000;
+constexpr std::uint64_t framesPerMs = sampleRate / 1000;
 
 // One tone as 16-bit mono samples: a sine that fades in and out with a short
 // raised cosine inside its length, so neither end clicks and a repeated note

@@ -88,13 +88,13 @@ double MeasuredFrequency(const std::int16_t* samples, std::size_t count) {
                 first = last;
         }
     }
-    return crossings < 2 ? 0 : (crossings - 1) * double(kSampleRate) / (last - first);
+    return crossings < 2 ? 0 : (crossings - 1) * double(sampleRate) / (last - first);
 }
 
 // The checks for one sounding tone of `count` samples. The middle part
 // leaves out 10 ms at each end for the fades.
 void ExpectTone(const std::int16_t* tone, std::size_t count, unsigned frequency) {
-    const std::size_t edge = 10 * kFramesPerMs;
+    const std::size_t edge = 10 * framesPerMs;
     ASSERT_GE(count, 4 * edge) << "the checks need tones of 40 ms or more";
     const std::int16_t* middle = tone + edge;
     const std::size_t middleCount = count - 2 * edge;
@@ -104,7 +104,7 @@ void ExpectTone(const std::int16_t* tone, std::size_t count, unsigned frequency)
     EXPECT_NEAR(MeasuredFrequency(middle, middleCount), frequency, 1.0);
 
     // Full level from period to period: no gap and no dip inside the tone.
-    const std::size_t period = kSampleRate / frequency + 1;
+    const std::size_t period = sampleRate / frequency + 1;
     for (std::size_t at = 0; at + period <= middleCount; at += period)
         ASSERT_GE(Peak(middle + at, period), peak * 9 / 10) << "dip at frame " << edge + at;
 
@@ -112,11 +112,11 @@ void ExpectTone(const std::int16_t* tone, std::size_t count, unsigned frequency)
     // repeated note is heard twice.
     EXPECT_LE(std::abs(tone[0]), peak / 100);
     EXPECT_LE(std::abs(tone[count - 1]), peak / 100);
-    EXPECT_LE(Peak(tone, kFramesPerMs), peak / 2);
-    EXPECT_LE(Peak(tone + count - kFramesPerMs, kFramesPerMs), peak / 2);
+    EXPECT_LE(Peak(tone, framesPerMs), peak / 2);
+    EXPECT_LE(Peak(tone + count - framesPerMs, framesPerMs), peak / 2);
 
     // No step bigger than the sine's own steepest one: no click, no phase jump.
-    const double steepest = peak * 2 * std::numbers::pi * frequency / kSampleRate;
+    const double steepest = peak * 2 * std::numbers::pi * frequency / sampleRate;
     for (std::size_t i = 1; i < count; ++i)
         ASSERT_LE(std::abs(tone[i] - tone[i - 1]), steepest * 1.05 + 2) << "at frame " << i;
 }
@@ -189,20 +189,20 @@ TEST_P(BeepCaptureCases, WritesEachToneSampleExactAndBackToBack) {
 
     const Wav& wav = capture.wav;
     ASSERT_EQ(wav.channels, 1u);
-    ASSERT_EQ(wav.rate, kSampleRate);
+    ASSERT_EQ(wav.rate, sampleRate);
     ASSERT_EQ(wav.bits, 16u);
-    std::uint64_t frames = kLeadInFrames;
+    std::uint64_t frames = leadInFrames;
     for (const Tone& tone : tones)
-        frames += tone.milliseconds * kFramesPerMs;
-    ASSERT_EQ(wav.samples.size(), frames + kTrailFrames);
-    EXPECT_EQ(Peak(wav.samples.data() + frames, kTrailFrames), 0) << "the trail is not silent";
+        frames += tone.milliseconds * framesPerMs;
+    ASSERT_EQ(wav.samples.size(), frames + trailFrames);
+    EXPECT_EQ(Peak(wav.samples.data() + frames, trailFrames), 0) << "the trail is not silent";
 
     const std::int16_t* at = wav.samples.data();
-    EXPECT_EQ(Peak(at, kLeadInFrames), 0) << "the lead-in is not silent";
-    at += kLeadInFrames;
+    EXPECT_EQ(Peak(at, leadInFrames), 0) << "the lead-in is not silent";
+    at += leadInFrames;
     for (std::size_t i = 0; i < tones.size(); ++i) {
         SCOPED_TRACE("tone " + std::to_string(i));
-        const std::size_t count = tones[i].milliseconds * kFramesPerMs;
+        const std::size_t count = tones[i].milliseconds * framesPerMs;
         if (tones[i].frequency == 0)
             EXPECT_EQ(Peak(at, count), 0) << "the rest is not silent";
         else if (count > 0)

@@ -72,7 +72,7 @@ Recording Analyse(std::vector<std::int16_t> x) {
         int crossings = 0;
         for (std::ptrdiff_t k = i + 1; k < j; ++k)
             crossings += x[k - 1] < 0 && x[k] >= 0;
-        r.tones.push_back({i, j, crossings * double(kSampleRate) / double(j - i)});
+        r.tones.push_back({i, j, crossings * double(sampleRate) / double(j - i)});
         i = j;
     }
     if (!r.tones.empty()) {
@@ -218,7 +218,7 @@ protected:
     pid_t recorder_ = -1;
 };
 
-constexpr double kMs = double(kFramesPerMs);
+constexpr double msFrames = double(framesPerMs);
 
 // A stop of the player shorter than the margin is bridged by what is
 // queued: every tone whole and in order, no hole, no click. The stop comes
@@ -233,9 +233,9 @@ TEST_F(BeepOnPulseAudio, PlayerStoppedInATonePlaysOnWithoutAHole) {
     ASSERT_EQ(r.tones.size(), std::size(pitches));
     for (std::size_t i = 0; i < r.tones.size(); ++i) {
         EXPECT_NEAR(r.tones[i].hertz, pitches[i], 3) << "tone " << i;
-        EXPECT_NEAR((r.tones[i].end - r.tones[i].begin) / kMs, 400, 10) << "tone " << i;
+        EXPECT_NEAR((r.tones[i].end - r.tones[i].begin) / msFrames, 400, 10) << "tone " << i;
     }
-    EXPECT_LE(r.longestHole / kMs, 1.0);
+    EXPECT_LE(r.longestHole / msFrames, 1.0);
     EXPECT_EQ(r.clicks, 0);
 }
 
@@ -246,8 +246,8 @@ TEST_F(BeepOnPulseAudio, CallsReturnNoEarlierThanTheirTonesLessTheMargin) {
     const Played played = play("440:600 550:600 660:600");
     ASSERT_EQ(played.exitCode, 0);
     ASSERT_EQ(played.took.size(), 3u);
-    const double margin = kMarginFrames / kMs;
-    EXPECT_GE(played.took[0], kLeadInFrames / kMs + 600 - margin);
+    const double margin = marginFrames / msFrames;
+    EXPECT_GE(played.took[0], leadInFrames / msFrames + 600 - margin);
     for (std::size_t i = 1; i < 3; ++i)
         EXPECT_GE(played.took[i], 600 - margin) << "call " << i;
 }
@@ -260,11 +260,11 @@ TEST_F(BeepOnPulseAudio, AfterAPauseTheNextToneIsLedInBySilence) {
     const Recording r = recording();
     ASSERT_EQ(r.tones.size(), 2u);
     for (const Heard& tone : r.tones)
-        EXPECT_NEAR((tone.end - tone.begin) / kMs, 300, 10);
+        EXPECT_NEAR((tone.end - tone.begin) / msFrames, 300, 10);
     // The first call returned with at most the margin left; the pause, then
     // the lead-in, come before the second tone.
-    const double gap = (r.tones[1].begin - r.tones[0].end) / kMs;
-    EXPECT_GE(gap, 1000 - kMarginFrames / kMs + kLeadInFrames / kMs - 20);
+    const double gap = (r.tones[1].begin - r.tones[0].end) / msFrames;
+    EXPECT_GE(gap, 1000 - marginFrames / msFrames + leadInFrames / msFrames - 20);
     EXPECT_EQ(r.clicks, 0);
 }
 } // namespace
