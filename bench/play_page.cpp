@@ -1,16 +1,25 @@
-// Plays a page of sixteen generated bars at tempo 120 through the real Beep,
-// as "play" does: four count-in beeps of 349 Hz, then the joined bar lines two
-// characters at a time. Prints the tone count, how long the first call and
-// the other calls took, and the CPU time of the whole play.
+// Plays a page of sixteen generated bars at tempo 120 through the program's
+// own "make" and "play" on an offscreen window: four count-in beeps of
+// 349 Hz, then the joined bar lines two characters at a time. Each tone goes
+// to the sound device as Beep would send it, timed on its way back. Prints
+// the tone count, how long the first call and the other calls took, and the
+// CPU time of the whole play.
 #include "Beep.h"
+#include "SoundDevice.h"
 #include "brisvale00.h"
+
+#include <QApplication>
 
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 double cpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage); // every thread, the sound library's too
@@ -19,31 +28,37 @@ double cpuMs() {
 }
 } // namespace
 
-int main() {
-    filltables();
-    bs = 1;
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TForm2 form(nullptr);
     // Chords with and without black keys, so most note names sound.
-    const int chords[16] = {0, 19, 10, 14, 2, 7, 12, 17, 4, 9, 16, 21, 6, 11, 18, 23};
-    UnicodeString s1;
-    for (int chord : chords)
-        s1 += rndline(chord);
-    const int t = 500;
+    const int chords[barCount] = {0, 19, 10, 14, 2, 7, 12, 17, 4, 9, 16, 21, 6, 11, 18, 23};
+    const std::array<TComboBox*, barCount> selectors = {
+        form.ComboBox1,  form.ComboBox2,  form.ComboBox3,  form.ComboBox4,
+        form.ComboBox5,  form.ComboBox6,  form.ComboBox7,  form.ComboBox8,
+        form.ComboBox9,  form.ComboBox10, form.ComboBox11, form.ComboBox12,
+        form.ComboBox13, form.ComboBox14, form.ComboBox15, form.ComboBox16};
+    for (int N = 0; N < barCount; N++)
+        selectors[N]->SetItemIndex(chords[N]);
+    form.ComboBox21->SetItemIndex(3); // tempo 120: 500 ms a note
+    form.Button1Click(nullptr);
 
+    // The first call also opens and starts the stream; the rest show how
+    // closely the calls keep time.
+    std::vector<Clock::time_point> returned;
+    SetToneSink([&](unsigned frequency, unsigned milliseconds) {
+        PlayOnSoundDevice(ToneWave(frequency, milliseconds * framesPerMs));
+        returned.push_back(Clock::now());
+    });
     const double cpuBefore = cpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    // The first tone also waits for the stream to open and start; the rest
-    // show how closely the calls keep time.
-    auto firstDone = start;
-    int tones = 0;
-    for (int q = 0; q < 4; q++, tones++) {
-        Beep(349, unsigned(t));
-        if (q == 0)
-            firstDone = std::chrono::steady_clock::now();
-    }
-    for (int p = 1; p < s1.Length(); p += 2, tones++)
-        beepsound(s1.SubString(p, 2), t);
-    const auto end = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
+    form.Button2Click(nullptr);
+    SetToneSink({});
+    if (returned.empty())
+        return 1;
     using Ms = std::chrono::duration<double, std::milli>;
-    std::printf("tones=%d first_ms=%.1f rest_ms=%.1f cpu_ms=%.1f\n", tones,
-                Ms(firstDone - start).count(), Ms(end - firstDone).count(), cpuMs() - cpuBefore);
+    std::printf("tones=%zu first_ms=%.1f rest_ms=%.1f cpu_ms=%.1f\n", returned.size(),
+                Ms(returned.front() - start).count(),
+                Ms(returned.back() - returned.front()).count(), cpuMs() - cpuBefore);
 }
