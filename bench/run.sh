@@ -209,12 +209,11 @@ build_kestrum() {
   cmake --build build/release -j "$jobs" --target Kestrum >/dev/null
 }
 
-# Fails where the i386 Qt 6 packages are missing.
+# Fails where the i386 packages are missing.
+source scripts/i386.sh
 build_zarvane() {
-  [ -f /usr/lib/i386-linux-gnu/cmake/Qt6/Qt6Config.cmake ] || return 1
-  cmake -S . -B build/i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane >/dev/null
-  cmake --build build/i386 -j "$jobs" >/dev/null
+  i386_buildable || return 1
+  build_i386 >/dev/null
 }
 
 startup() {

@@ -7,8 +7,9 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 # The 32-bit deliverable needs Debian's i386 packages; without them its
 # end-to-end tests are skipped rather than failed.
+source scripts/i386.sh
 i386_binary=
-if [ -f /usr/lib/i386-linux-gnu/cmake/Qt6/Qt6Config.cmake ] && [ -f /usr/lib/i386-linux-gnu/libasound.so ]; then
+if i386_buildable; then
   i386_binary=$PWD/build/i386/bin/Zarvane
 fi
 
@@ -18,9 +19,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVANE_SANITIZE=ON
 cmake --build build/test -j "$jobs"
 
 if [ -n "$i386_binary" ]; then
-  cmake -S . -B build/i386 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DZARVANE_DELIVERABLE=Zarvane -DZARVANE_PROBE=ON
-  cmake --build build/i386 -j "$jobs"
+  build_i386 -DZARVANE_PROBE=ON
 else
   echo "test.sh: the i386 Qt 6 and ALSA packages are missing, so Zarvane (32-bit) is not built; Kestrum and the tests are." >&2
 fi
