@@ -1,8 +1,11 @@
 #pragma once
 #include <functional>
 
-// The tone call: a sine of `frequency` Hz for `milliseconds`, returning once
-// the tone has been played. Frequency 0 is a rest of that length.
+// The tone call: a sine of `frequency` Hz for `milliseconds`; frequency 0 is
+// a rest of that length. It returns while the last quarter second of the tone
+// (marginFrames, SoundDevice.h) is still queued, so the next tone follows
+// without a gap and N calls of t ms take N x t ms. False when no sound device
+// could play it; the call still takes the tone's time then.
 bool Beep(unsigned frequency, unsigned milliseconds);
 
 // Tests swap the sound device for a recorder of (frequency, milliseconds),
