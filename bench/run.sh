@@ -10,9 +10,11 @@ what=${1:-all}
 jobs=$(nproc)
 
 bash scripts/install-deps.sh >/dev/null
-# Only the benchmarks need these, so the test machines stay without a sound
-# server: one with a null sink, its ALSA plugin and recorder, and XCB headers.
-bench_packages=(pulseaudio pulseaudio-utils libasound2-plugins libxcb1-dev pipewire pipewire-bin wireplumber dbus-daemon)
+# Only the benchmarks need these: a private PipeWire beside the private
+# PulseAudio of the test command (which leaves a desktop whose ALSA goes to
+# PipeWire without one: pulseaudio would replace its pipewire-alsa), and XCB
+# headers.
+bench_packages=(libxcb1-dev pipewire pipewire-bin wireplumber dbus-daemon)
 missing=()
 for p in "${bench_packages[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
@@ -186,7 +188,9 @@ playback() {
     players=("$PWD/$old/bin/play_page" "${players[@]}")
   fi
   local server row run player
-  for server in ${BENCH_SERVERS:-pulseaudio pipewire}; do
+  local servers="pipewire"
+  command -v pulseaudio >/dev/null && servers="pulseaudio pipewire"
+  for server in ${BENCH_SERVERS:-$servers}; do
     echo
     echo "Playback on a private $server null sink: a page of 16 generated bars at tempo 120"
     echo "(68 tones of 500 ms) through Beep, recorded at 48 kHz. Onset errors leave out the tone"
