@@ -199,12 +199,11 @@ void WriteFileBytes(const UnicodeString& fileName, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail("Cannot create", file.errorString());
     if (exists) {
-        // Owner and group only where the user may give them (root may); the
-        // mode after them, as a change of owner clears set-user-ID.
-        if (::fchown(file.handle(), status.st_uid, status.st_gid) != 0 &&
-            ::fchown(file.handle(), uid_t(-1), status.st_gid) != 0) {
-            // The replacement then belongs to the user, as a new file would.
-        }
+        // Owner and group only where the user may give them (root may);
+        // otherwise the replacement is the user's, as a new file would be.
+        // The mode after them, as a change of owner clears set-user-ID.
+        if (::fchown(file.handle(), status.st_uid, status.st_gid) != 0)
+            (void)::fchown(file.handle(), uid_t(-1), status.st_gid);
         if (::fchmod(file.handle(), status.st_mode & 07777) != 0)
             fail("Cannot create", because(errno));
     }

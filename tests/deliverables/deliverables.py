@@ -4,16 +4,16 @@ which C++ run time it ends up with, whether an exception from Qt reaches it,
 and whether it installs into a prefix, starts from there and validates."""
 
 import argparse
-import errno
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-SKIPPED = 77  # ctest's SKIP_RETURN_CODE
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from cases import SKIPPED, Failure, check, run_case, start_program  # noqa: E402
+
 WAIT = 60  # seconds; the 32-bit program may run under an emulator
 PLATFORM_LIBRARY = "libzarvane-platform.so"
 # The C++ run time and its unwinder: one copy of each in a process, or an
@@ -23,15 +23,6 @@ RUNTIME = ("libstdc++.so.6", "libgcc_s.so.1")
 RUNTIME_SYMBOLS = ("__cxa_throw", "_Unwind_RaiseException")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def launch(command, folder, **options):
     """Starts a program offscreen in a fresh home; a 32-bit one under
     qemu-i386 where the kernel cannot run it."""
@@ -39,12 +30,7 @@ def launch(command, folder, **options):
     os.makedirs(home, mode=0o700, exist_ok=True)
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
     env.update(QT_QPA_PLATFORM="offscreen", HOME=home, XDG_RUNTIME_DIR=home)
-    try:
-        return subprocess.Popen(command, cwd=folder, env=env, **options)
-    except OSError as error:
-        check(error.errno == errno.ENOEXEC and shutil.which("qemu-i386"),
-              "cannot run %s: %s" % (command[0], error))
-        return subprocess.Popen(["qemu-i386", *command], cwd=folder, env=env, **options)
+    return start_program(command, cwd=folder, env=env, **options)
 
 
 def elf_class(path):
@@ -197,19 +183,7 @@ def main():
             print("FAIL: no executable at %s; scripts/test.sh builds it" % path)
             return 1
     folder = tempfile.mkdtemp(prefix="zarvane-deliverable-")
-    try:
-        CASES[args.case](args, folder)
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        log = os.path.join(folder, "program.stderr")
-        if os.path.exists(log):
-            with open(log, errors="replace") as file:
-                print("--- the program's output ---\n" + file.read())
-        print("left for a look: " + folder)
-        return 1
-    shutil.rmtree(folder)
-    print("ok")
-    return 0
+    return run_case(lambda: CASES[args.case](args, folder), folder)
 
 
 if __name__ == "__main__":

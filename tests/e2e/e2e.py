@@ -5,7 +5,6 @@ message boxes, and listening to what "play" sends to ALSA."""
 
 import argparse
 import array
-import errno
 import math
 import os
 import re
@@ -17,7 +16,9 @@ import sys
 import tempfile
 import time
 
-SKIPPED = 77  # ctest's SKIP_RETURN_CODE
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from cases import SKIPPED, Failure, check, run_case, start_program  # noqa: E402
+
 TITLE = "Zarvane ver1.0"
 WAIT = 30  # seconds for anything the program should do at once
 
@@ -73,15 +74,6 @@ if display:
     x.XUngrabPointer(display, 0)
     x.XCloseDisplay(display)
 """
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_for(what, probe, timeout=WAIT):
@@ -243,17 +235,8 @@ class Program:
             file.write(alsa_config or ALSA_CONFIG % self.wav)
         self.log = os.path.join(root, name + ".stderr")
         with open(self.log, "w") as log:
-            def start(*launcher):
-                return subprocess.Popen([*launcher, exe, *args], cwd=self.folder, stdout=log,
-                                        stderr=log, env=dict(desktop.env, ALSA_CONFIG_PATH=config))
-            try:
-                self.process = start()
-            except OSError as error:
-                # Some kernels are built or booted without 32-bit support.
-                check(error.errno == errno.ENOEXEC and shutil.which("qemu-i386"),
-                      "cannot run %s: %s" % (exe, error))
-                print("this kernel runs no 32-bit programs; running it under qemu-i386")
-                self.process = start("qemu-i386")
+            self.process = start_program([exe, *args], cwd=self.folder, stdout=log, stderr=log,
+                                         env=dict(desktop.env, ALSA_CONFIG_PATH=config))
         self.window = None
 
     def wait_for_window(self):
@@ -828,7 +811,8 @@ def main():
                                                              args.artifacts))
     os.makedirs(artifacts, exist_ok=True)
     root = tempfile.mkdtemp(prefix="zarvane-e2e-")
-    try:
+
+    def case():
         with Desktop(root) as desktop:
             session = Session(desktop, exe, root, fixtures, artifacts)
             try:
@@ -840,16 +824,7 @@ def main():
                 raise
             finally:
                 session.end()
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        for log in sorted(name for name in os.listdir(root) if name.endswith(".stderr")):
-            with open(os.path.join(root, log), errors="replace") as file:
-                print("--- %s ---\n%s" % (log, file.read()))
-        print("left for a look: " + root)
-        return 1
-    shutil.rmtree(root)
-    print("ok")
-    return 0
+    return run_case(case, root)
 
 
 if __name__ == "__main__":
