@@ -1,4 +1,4 @@
-#include "../FreshProcess.h"
+#include "FreshProcess.h"
 #include "brisvale00.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "../FreshProcess.h"
+#include "FreshProcess.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
