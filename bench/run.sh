@@ -52,6 +52,7 @@ start_pulseaudio() {
     2>/dev/null
   for _ in $(seq 50); do "${env[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   server_pids=$(cat "$dir/runtime/pulse/pid")
+  sound_server_pids=$server_pids
   "${env[@]}" parec --latency-msec=20 -d cap.monitor --raw --format=s16le --rate=48000 --channels=1 \
     >"$dir/capture.raw" &
   recorder=$!
@@ -61,23 +62,25 @@ stop_pulseaudio() {
   "${env[@]}" pulseaudio -k 2>/dev/null || true
 }
 
-# A private PipeWire as Debian 12 desktops have it (pipewire, wireplumber,
-# ALSA through the pipewire plugin), headless: a null sink in a graph that a
-# timer drives. pipewire-alsa cannot be installed beside pulseaudio, so its
-# ALSA plugin is taken out of the downloaded package into build/bench.
-pipewire_plugin_dir() {
-  local root=$PWD/build/bench/pipewire-alsa
+# A private PipeWire as Debian 12 desktops have it (pipewire, its PulseAudio
+# service, wireplumber; ALSA's default through the pipewire plugin, "pulse"
+# through the service), headless: a null sink in a graph that a timer drives.
+# pipewire-alsa and pipewire-pulse would take over the machine's own sound
+# (the first replaces pulseaudio, the second brings a user socket for the
+# PulseAudio address), so the ALSA plugin and the service's configuration are
+# taken out of the downloaded packages into build/bench. "pipewire-alsa-only"
+# runs the same without the service.
+unpacked() { # package, file; prints the file's path
+  local root=$PWD/build/bench/$1
   if [ ! -d "$root/usr" ]; then
     mkdir -p "$root"
-    (cd "$root" && apt-get download -q pipewire-alsa >/dev/null && dpkg-deb -x pipewire-alsa_*.deb .)
+    (cd "$root" && apt-get download -q "$1" >/dev/null && dpkg-deb -x "$1"_*.deb .)
   fi
-  dirname "$(find "$root/usr" -name libasound_module_pcm_pipewire.so | head -1)"
+  find "$root/usr" -name "$2" | head -1
 }
 start_pipewire() {
-  local plugins
-  plugins=$(pipewire_plugin_dir)
-  printf 'pcm_type.pipewire { lib "%s/libasound_module_pcm_pipewire.so" }\npcm.!default { type pipewire }\n' \
-    "$plugins" >"$dir/asound.conf"
+  printf 'pcm_type.pipewire { lib "%s" }\npcm.!default { type pipewire }\npcm.pulse { type pulse }\n' \
+    "$(unpacked pipewire-alsa libasound_module_pcm_pipewire.so)" >"$dir/asound.conf"
   mkdir -p "$dir/home/.config/pipewire/pipewire.conf.d"
   cat >"$dir/home/.config/pipewire/pipewire.conf.d/null-sink.conf" <<'CONF'
 context.objects = [
@@ -93,9 +96,15 @@ CONF
   env+=(DBUS_SESSION_BUS_ADDRESS="$(head -1 <<<"$bus")" XDG_CONFIG_HOME="$dir/home/.config")
   "${env[@]}" pipewire >"$dir/server.log" 2>&1 &
   server_pids=$!
+  sound_server_pids=$!
   sleep 0.5
   "${env[@]}" wireplumber >>"$dir/server.log" 2>&1 &
   server_pids="$server_pids $! $(tail -1 <<<"$bus")"
+  if [ "$server" = pipewire ]; then
+    "${env[@]}" pipewire -c "$(unpacked pipewire-pulse pipewire-pulse.conf)" >>"$dir/server.log" 2>&1 &
+    sound_server_pids="$sound_server_pids $!"
+    server_pids="$server_pids $!"
+  fi
   for _ in $(seq 50); do "${env[@]}" pw-cli ls Node 2>/dev/null | grep -q 'node.name = "cap"' && break; sleep 0.1; done
   sleep 1
   # The recorder asks for no short latency of its own, so the quantum is the
@@ -132,10 +141,11 @@ stall() {
 play_row() {
   local player=$1 server=$2 row=$3 run=$4 label=${BENCH_COMPARE:-}
   [[ $player == */build/bench/bin/* ]] && label="this tree"
+  [ -z "${BENCH_PLAYER:-}" ] || label=$(basename "$player")
   dir=$(mktemp -d "$work/play.XXXXXX")
   mkdir -m 700 "$dir/runtime" "$dir/home"
   env=(env XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" ALSA_CONFIG_PATH="$dir/asound.conf")
-  "start_$server"
+  "start_${server%-alsa-only}"
   pids_to_end="$server_pids $recorder"
   sleep 2.5 # past the sink's last long block
   local busy=()
@@ -146,13 +156,13 @@ play_row() {
   local play=$! quantum="" staller=""
   case $row in
   player-stops) stall "$play" 0.2 3 "$play" & staller=$! ;;
-  server-stops) stall "${server_pids%% *}" 0.2 3 "$play" & staller=$! ;;
+  server-stops) stall "$sound_server_pids" 0.2 3 "$play" & staller=$! ;;
   # Each run stops the player at another point of a tone, so the queue
   # left in the buffer differs from run to run.
   one-stall) stall "$play" 0.7 0 "$play" "$(awk -v r="$run" 'BEGIN { print 9.6 + 0.37 * r }')" &
     staller=$! ;;
   esac
-  if [ "$server" = pipewire ]; then
+  if [[ $server == pipewire* ]]; then
     sleep 5
     # The graph's quantum while the page plays, cycle by cycle from the
     # profiler (its fourth column is the cycle's length in microseconds).
@@ -164,7 +174,7 @@ play_row() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -z "$staller" ] || wait "$staller" 2>/dev/null || true
   sleep 0.5
-  "stop_$server"
+  "stop_${server%-alsa-only}"
   local rest cpu cells
   rest=$(sed -n 's/.*rest_ms=\([0-9.]*\).*/\1/p' "$dir/played")
   cpu=$(sed -n 's/.*cpu_ms=\([0-9.]*\).*/\1/p' "$dir/played")
@@ -178,7 +188,9 @@ play_row() {
 playback() {
   # BENCH_COMPARE=REV plays the page of that revision too, row by row beside
   # this tree's, so the two are measured under the same conditions.
-  local players=("$PWD/build/bench/bin/play_page")
+  # BENCH_PLAYER plays instead of the page, e.g. a server's own player on a
+  # long tone, to tell what a server does to any client from what we do.
+  local players=("${BENCH_PLAYER:-$PWD/build/bench/bin/play_page}")
   if [ -n "${BENCH_COMPARE:-}" ]; then
     local old=build/bench-$BENCH_COMPARE
     rm -rf "$old-src" && mkdir -p "$old-src"
@@ -197,7 +209,7 @@ playback() {
     echo "right after a hole; wall time is that of the calls after the first against ${ideal_ms} ms."
     echo
     local quantum_head="" quantum_line=""
-    [ "$server" = pipewire ] && quantum_head=" graph quantum (cycles) |" quantum_line="---|"
+    [[ $server == pipewire* ]] && quantum_head=" graph quantum (cycles) |" quantum_line="---|"
     echo "| row | build | run | tones | holes over 1 ms | clicks | onset error | duration error | last tone | wall time | CPU |$quantum_head"
     echo "|---|---|---|---|---|---|---|---|---|---|---|$quantum_line"
     for row in "${rows[@]}"; do

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -37,6 +38,25 @@ constexpr std::chrono::milliseconds nextCallWithin{100};
 // Less than this still queued counts as dry for the beat: such a reading
 // says more about the stall than about when the queue will be heard.
 constexpr snd_pcm_sframes_t nearlyDryFrames = 10 * framesPerMs;
+
+// Through PipeWire's own ALSA plugin the queue sits in our process and a
+// thread of ours hands it on, so a stop of the player is heard however much
+// is queued. PipeWire's PulseAudio service, like PulseAudio, holds the queue
+// in the server; where ALSA's default is that plugin, we go through the
+// service when it answers.
+bool defaultIsPipeWire() {
+    snd_config_t* device = nullptr;
+    if (snd_config_update() < 0 ||
+        snd_config_search_definition(snd_config, "pcm", "default", &device) < 0)
+        return false;
+    snd_config_t* type = nullptr;
+    const char* name = nullptr;
+    const bool pipewire = snd_config_search(device, "type", &type) >= 0 &&
+                          snd_config_get_string(type, &name) >= 0 &&
+                          std::string_view(name) == "pipewire";
+    snd_config_delete(device);
+    return pipewire;
+}
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -94,7 +114,11 @@ private:
         // ALSA would print lines of its own on failure; we say it once.
         snd_lib_error_set_handler(ignoreAlsaMessage);
         // Non-blocking, so neither a busy device nor a stalled one can hang us.
-        int err = snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        int err = -ENOENT;
+        if (defaultIsPipeWire())
+            err = snd_pcm_open(&pcm_, "pulse", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (err < 0)
+            err = snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (err < 0) {
             pcm_ = nullptr;
             return lose("open \"default\"", err);
@@ -168,11 +192,20 @@ private:
     void restartIfStopped() {
         // The state is as last seen until the device is asked how far it has
         // played; without that, a stream that ran dry still shows as running.
-        snd_pcm_avail(pcm_);
+        snd_pcm_sframes_t avail = 0, delay = 0;
+        snd_pcm_avail_delay(pcm_, &avail, &delay);
         const snd_pcm_state_t state = snd_pcm_state(pcm_);
-        if (state == SND_PCM_STATE_RUNNING)
-            return;
-        if (started_ && Clock::now() - lastReturn_ < nextCallWithin)
+        const bool midPlay = started_ && Clock::now() - lastReturn_ < nextCallWithin;
+        if (state == SND_PCM_STATE_RUNNING) {
+            // PipeWire's PulseAudio service lets a stream run dry without
+            // saying so, and would then play the rest of the play late by
+            // the stall; so an empty queue in mid-play counts as run dry.
+            if (!midPlay || delay > nearlyDryFrames)
+                return;
+            snd_pcm_drop(pcm_);
+            return resumeOnBeat();
+        }
+        if (midPlay)
             return resumeOnBeat();
         dropFrames_ = 0;
         started_ = false;

@@ -267,4 +267,20 @@ TEST_F(BeepOnPulseAudio, AfterAPauseTheNextToneIsLedInBySilence) {
     EXPECT_GE(gap, 1000 - marginFrames / msFrames + leadInFrames / msFrames - 20);
     EXPECT_EQ(r.clicks, 0);
 }
+
+// Where ALSA's default device is PipeWire's own plugin (as on Debian 12
+// desktops), tones go to PipeWire's PulseAudio service instead, which holds
+// the queue as PulseAudio does. Here the plugin cannot even be loaded, so
+// every tone heard came through the "pulse" device.
+TEST_F(BeepOnPulseAudio, WhereDefaultIsPipeWiresPluginTonesGoThroughThePulseDevice) {
+    std::ofstream(dir_ / "asoundrc", std::ios::trunc)
+        << "pcm_type.pipewire { lib \"" << (dir_ / "no-such-plugin.so").string() << "\" }\n"
+        << "pcm.!default { type pipewire }\npcm.pulse { type pulse }\n";
+    const Played played = play("440:300 660:300");
+    ASSERT_EQ(played.exitCode, 0);
+    const Recording r = recording();
+    ASSERT_EQ(r.tones.size(), 2u);
+    EXPECT_NEAR(r.tones[0].hertz, 440, 3);
+    EXPECT_NEAR(r.tones[1].hertz, 660, 3);
+}
 } // namespace
