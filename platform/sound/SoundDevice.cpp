@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -38,6 +40,9 @@ constexpr std::chrono::milliseconds nextCallWithin{100};
 // Less than this still queued counts as dry for the beat: such a reading
 // says more about the stall than about when the queue will be heard.
 constexpr snd_pcm_sframes_t nearlyDryFrames = 10 * framesPerMs;
+// How long before the queue runs out the silence after a play's last tone
+// is queued: a server cycle (43 ms) and room for this thread to wake.
+constexpr std::chrono::milliseconds trailAhead{100};
 
 // Through PipeWire's own ALSA plugin the queue sits in our process and a
 // thread of ours hands it on, so a stop of the player is heard however much
@@ -71,7 +76,15 @@ void sleepFor(std::uint64_t frames) {
 // The one playback stream of the process, opened at the first tone.
 class PcmStream {
 public:
+    PcmStream() : watcher_([this] { trailEachPlay(); }) {}
+
     ~PcmStream() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_one();
+        watcher_.join();
         if (!pcm_)
             return;
         // Let the last tone finish rather than cut it off at exit.
@@ -87,6 +100,9 @@ public:
     }
 
     bool play(const ToneWave& tone) {
+        const std::lock_guard lock(mutex_);
+        ++calls_;
+        returnedQueued_ = false;
         heardBy_ = std::max(heardBy_, Clock::now()) + framesToTime(tone.frames());
         if (!pcm_ && Clock::now() >= retryAt_)
             open();
@@ -99,6 +115,7 @@ public:
         if (pcm_) {
             waitUntilNearlyPlayed();
             lastReturn_ = Clock::now();
+            wake_.notify_one();
             return true;
         }
         // Without a device the tone still takes its time, and so does what
@@ -199,8 +216,10 @@ private:
         if (state == SND_PCM_STATE_RUNNING) {
             // PipeWire's PulseAudio service lets a stream run dry without
             // saying so, and would then play the rest of the play late by
-            // the stall; so an empty queue in mid-play counts as run dry.
-            if (!midPlay || delay > nearlyDryFrames)
+            // the stall; so a queue seen to empty in mid-play counts as run
+            // dry. (A device that is never seen holding anything, such as a
+            // file, plays on.)
+            if (!midPlay || !ranDry_ || delay > nearlyDryFrames)
                 return;
             snd_pcm_drop(pcm_);
             return resumeOnBeat();
@@ -319,20 +338,49 @@ private:
     void waitUntilNearlyPlayed() {
         // A stalled device must not hold us for ever; the next write notices.
         const auto stalledAt = Clock::now() + stallTime;
+        bool queued = false;
+        ranDry_ = false;
         while (Clock::now() < stalledAt) {
             snd_pcm_sframes_t avail = 0, delay = 0;
             if (snd_pcm_avail_delay(pcm_, &avail, &delay) < 0 ||
                 snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING)
                 return;
             started_ = true;
-            if (delay <= nearlyDryFrames)
+            if (delay <= nearlyDryFrames) {
+                ranDry_ = queued;
                 return;
+            }
+            queued = true;
+            returnedQueued_ = true;
             // Where the next tone will sound; kept from the last reading
             // before a stall, so a stream that runs dry knows the beat.
             beatAt_ = Clock::now() + framesToTime(delay);
             if (delay <= static_cast<snd_pcm_sframes_t>(marginFrames))
                 return;
             sleepFor(std::max<std::uint64_t>(delay - marginFrames, framesPerMs));
+        }
+    }
+
+    // PipeWire's PulseAudio service plays only whole cycles of a stream that
+    // has run dry and keeps the rest until more comes: the end of the last
+    // tone of a play would be cut with a click and heard at the start of the
+    // next play. So when a call has returned with its tone queued and no
+    // call follows by shortly before the queue runs out, silence is queued
+    // after the tone. A stall of the whole process stops this thread too.
+    void trailEachPlay() {
+        std::unique_lock lock(mutex_);
+        std::uint64_t trailed = 0;
+        for (;;) {
+            wake_.wait(lock, [&] { return closing_ || (returnedQueued_ && calls_ != trailed); });
+            if (closing_)
+                return;
+            const auto calls = calls_;
+            if (wake_.wait_until(lock, beatAt_ - trailAhead,
+                                 [&] { return closing_ || calls_ != calls; }))
+                continue;
+            trailed = calls;
+            if (pcm_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
+                write(ToneWave(0, trailFrames));
         }
     }
 
@@ -348,9 +396,19 @@ private:
         started_ = false;
     }
 
+    // One lock for the stream: a call holds it throughout, the thread that
+    // queues the trail after a play takes it between calls.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t calls_ = 0;
+    // The last call returned with its tone still queued.
+    bool returnedQueued_ = false;
+    bool closing_ = false;
     snd_pcm_t* pcm_ = nullptr;
     bool saidSo_ = false;
     bool started_ = false;
+    // The last call saw its tone queued and then the queue empty.
+    bool ranDry_ = false;
     Clock::time_point retryAt_{};
     Clock::time_point lastReturn_{};
     // When the next frame written will be heard, and how much of the coming
@@ -361,6 +419,7 @@ private:
     std::uint64_t dropFrames_ = 0;
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
+    std::thread watcher_;
 };
 } // namespace
 

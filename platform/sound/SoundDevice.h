@@ -17,8 +17,9 @@ constexpr std::uint64_t trailFrames = 100 * framesPerMs;
 // has sounded. N calls of t ms still take N x t ms.
 constexpr std::uint64_t marginFrames = 250 * framesPerMs;
 
-// Sounds `tone` on the default ALSA device, returning when no more than the
-// margin of it is left to be heard (see SoundDevice.cpp). Without a usable
-// device it says so once on stderr, waits as long as the tone lasts and
-// returns false; the device is tried again at the first tone after a pause.
+// Sounds `tone` on ALSA's default device (on a PipeWire desktop, through its
+// PulseAudio service), returning when no more than the margin of it is left
+// to be heard (see SoundDevice.cpp). Without a usable device it says so once
+// on stderr, waits as long as the tone lasts and returns false; the device is
+// tried again at the first tone after a pause.
 bool PlayOnSoundDevice(const ToneWave& tone);
