@@ -19,10 +19,12 @@ using Clock = std::chrono::steady_clock;
 // writes its tone at once and the queue always ends on a tone's faded end:
 // should a longer stall still run it dry, the sound stops without a click.
 constexpr unsigned bufferMicroseconds = 1'300'000;
-// The device moves data in periods. A period of 2048 frames (43 ms) lets a
-// PipeWire graph run at a quantum of 1024 frames or more instead of being
-// pushed to short deadlines by us; the reserve lives in the buffer.
-constexpr snd_pcm_uframes_t devicePeriodFrames = 2048;
+// The device moves data in periods. A period of 1024 frames (21 ms) lets a
+// PipeWire graph run at its default quantum instead of being pushed to short
+// deadlines by us; the reserve lives in the buffer. Not longer: PipeWire's
+// PulseAudio service tells a new stream's delay only to about a cycle, so a
+// stream restarted after a stall lands within a cycle of the beat.
+constexpr snd_pcm_uframes_t devicePeriodFrames = 1024;
 constexpr std::size_t chunkFrames = 512;
 // How long the device may take no data before we count it as gone. A sound
 // server may first have to wake a suspended output, and an idle one renders
