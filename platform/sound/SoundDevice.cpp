@@ -43,7 +43,8 @@ constexpr std::chrono::milliseconds nextCallWithin{100};
 // says more about the stall than about when the queue will be heard.
 constexpr snd_pcm_sframes_t nearlyDryFrames = 10 * framesPerMs;
 // How long before the queue runs out the silence after a play's last tone
-// is queued: a server cycle (43 ms) and room for this thread to wake.
+// is queued: a server cycle (21 ms at our period) and room for this thread
+// to wake.
 constexpr std::chrono::milliseconds trailAhead{100};
 
 // Through PipeWire's own ALSA plugin the queue sits in our process and a
