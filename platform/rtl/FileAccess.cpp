@@ -44,6 +44,11 @@ QString notRegular(mode_t mode) {
 
 const char* const noFileName = "No file name given";
 
+// Every refusal reads: Cannot open file "name": the reason.
+UnicodeString refusal(const char* what, const UnicodeString& fileName, const QString& reason) {
+    return UnicodeString(what) + " file " + quoted(fileName) + ": " + UnicodeString(reason) + ".";
+}
+
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -88,8 +93,7 @@ int openRegular(const QByteArray& path, int access, struct stat64& opened,
 
 QByteArray ReadFileBytes(const UnicodeString& fileName, qint64 limit) {
     auto fail = [&](const char* what, const QString& reason) {
-        throw EFOpenError(UnicodeString(what) + " file " + quoted(fileName) + ": " +
-                          UnicodeString(reason) + ".");
+        throw EFOpenError(refusal(what, fileName, reason));
     };
     if (fileName.IsEmpty())
         fail("Cannot open", noFileName);
@@ -171,8 +175,7 @@ void writeInPlace(const QByteArray& path, const QByteArray& bytes,
 
 void WriteFileBytes(const UnicodeString& fileName, const QByteArray& bytes) {
     auto fail = [&](const char* what, const QString& reason) {
-        throw EFCreateError(UnicodeString(what) + " file " + quoted(fileName) + ": " +
-                            UnicodeString(reason) + ".");
+        throw EFCreateError(refusal(what, fileName, reason));
     };
     // QSaveFile would accept an empty name and fail only at the end.
     if (fileName.IsEmpty())

@@ -105,7 +105,7 @@ public:
     bool play(const ToneWave& tone) {
         const std::lock_guard lock(mutex_);
         ++calls_;
-        returnedQueued_ = false;
+        sawQueued_ = false;
         heardBy_ = std::max(heardBy_, Clock::now()) + framesToTime(tone.frames());
         if (!pcm_ && Clock::now() >= retryAt_)
             open();
@@ -341,7 +341,6 @@ private:
     void waitUntilNearlyPlayed() {
         // A stalled device must not hold us for ever; the next write notices.
         const auto stalledAt = Clock::now() + stallTime;
-        bool queued = false;
         ranDry_ = false;
         while (Clock::now() < stalledAt) {
             snd_pcm_sframes_t avail = 0, delay = 0;
@@ -350,11 +349,10 @@ private:
                 return;
             started_ = true;
             if (delay <= nearlyDryFrames) {
-                ranDry_ = queued;
+                ranDry_ = sawQueued_;
                 return;
             }
-            queued = true;
-            returnedQueued_ = true;
+            sawQueued_ = true;
             // Where the next tone will sound; kept from the last reading
             // before a stall, so a stream that runs dry knows the beat.
             beatAt_ = Clock::now() + framesToTime(delay);
@@ -374,7 +372,7 @@ private:
         std::unique_lock lock(mutex_);
         std::uint64_t trailed = 0;
         for (;;) {
-            wake_.wait(lock, [&] { return closing_ || (returnedQueued_ && calls_ != trailed); });
+            wake_.wait(lock, [&] { return closing_ || (sawQueued_ && calls_ != trailed); });
             if (closing_)
                 return;
             const auto calls = calls_;
@@ -404,8 +402,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::uint64_t calls_ = 0;
-    // The last call returned with its tone still queued.
-    bool returnedQueued_ = false;
+    // The current or last call has seen its tone queued.
+    bool sawQueued_ = false;
     bool closing_ = false;
     snd_pcm_t* pcm_ = nullptr;
     bool saidSo_ = false;
