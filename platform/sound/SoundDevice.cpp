@@ -355,6 +355,9 @@ private:
             sawQueued_ = true;
             // Where the next tone will sound; kept from the last reading
             // before a stall, so a stream that runs dry knows the beat.
+            // PipeWire's PulseAudio service reads 10 to 20 ms off now and
+            // then, for seconds at a time; a mean of the readings placed the
+            // beat worse than the latest one.
             beatAt_ = Clock::now() + framesToTime(delay);
             if (delay <= static_cast<snd_pcm_sframes_t>(marginFrames))
                 return;
