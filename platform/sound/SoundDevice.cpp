@@ -46,6 +46,9 @@ constexpr snd_pcm_sframes_t nearlyDryFrames = 10 * framesPerMs;
 // is queued: a server cycle (21 ms at our period) and room for this thread
 // to wake.
 constexpr std::chrono::milliseconds trailAhead{100};
+// How long we look for the next cycle of PipeWire's graph (see
+// placeBeatOnNextCycle): one cycle, and room for a restarted stream to join.
+constexpr std::chrono::milliseconds nextCycleWithin{40};
 
 // Through PipeWire's own ALSA plugin the queue sits in our process and a
 // thread of ours hands it on, so a stop of the player is heard however much
@@ -70,10 +73,6 @@ void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 Clock::duration framesToTime(std::int64_t frames) {
     return std::chrono::microseconds(frames * 1000 / std::int64_t{framesPerMs});
-}
-
-void sleepFor(std::uint64_t frames) {
-    std::this_thread::sleep_for(framesToTime(frames));
 }
 
 // The one playback stream of the process, opened at the first tone.
@@ -137,6 +136,7 @@ private:
         int err = -ENOENT;
         if (defaultIsPipeWire())
             err = snd_pcm_open(&pcm_, "pulse", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        viaPipeWire_ = err >= 0;
         if (err < 0)
             err = snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (err < 0) {
@@ -242,6 +242,8 @@ private:
     void resumeOnBeat() {
         if (!prepare())
             return;
+        if (viaPipeWire_)
+            return resumeOnNextCycle();
         // A period of silence gets the stream going and falls into the gap.
         // The stream starts once the rest of the tone is queued behind it
         // (see play): a sound server's report of how much it holds is not
@@ -253,6 +255,49 @@ private:
             std::chrono::duration_cast<std::chrono::microseconds>(heardAt - beat).count();
         dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{framesPerMs} / 1000;
         beatAt_ = heardAt;
+    }
+
+    // Through PipeWire's PulseAudio service the restarted stream is a new one
+    // in the server, which starts at the next cycle of the graph (21 ms at
+    // our period). We start it on silence, see which cycle took it, and only
+    // then know how much of the tone is due. The silence lasts longer than
+    // we look for that cycle.
+    void resumeOnNextCycle() {
+        const auto beat = beatAt_;
+        const std::uint64_t silence = 3 * std::uint64_t{periodFrames_};
+        write(ToneWave(0, silence));
+        if (!pcm_)
+            return;
+        const snd_pcm_sframes_t avail = snd_pcm_avail(pcm_);
+        beatAt_ = Clock::now() + framesToTime(silence);
+        startIfWaiting();
+        if (pcm_)
+            placeBeatOnNextCycle(avail);
+        const auto late =
+            std::chrono::duration_cast<std::chrono::microseconds>(beatAt_ - beat).count();
+        dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{framesPerMs} / 1000;
+    }
+
+    // PipeWire's PulseAudio service takes a cycle's worth of a stream at the
+    // start of each cycle of its graph and at once makes room for as much,
+    // so room appearing marks when what was queued started to sound, to a
+    // fraction of a millisecond. Its readings of the delay are off by up to
+    // a cycle, and stand still for the first 100 ms or so of a stream. Room
+    // is looked for from `avail`; if no cycle comes (the stream has run
+    // dry, or the server is stalled), the beat stays as it was.
+    bool placeBeatOnNextCycle(snd_pcm_sframes_t avail) {
+        const auto giveUp = Clock::now() + nextCycleWithin;
+        while (Clock::now() < giveUp) {
+            const snd_pcm_sframes_t now = snd_pcm_avail(pcm_);
+            if (now < 0)
+                return false;
+            if (now != avail) {
+                beatAt_ = Clock::now() + framesToTime(bufferFrames_ - avail);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        return false;
     }
 
     // `tone` without the part of it that a stall has made due already.
@@ -342,6 +387,7 @@ private:
         // A stalled device must not hold us for ever; the next write notices.
         const auto stalledAt = Clock::now() + stallTime;
         ranDry_ = false;
+        bool placed = false;
         while (Clock::now() < stalledAt) {
             snd_pcm_sframes_t avail = 0, delay = 0;
             if (snd_pcm_avail_delay(pcm_, &avail, &delay) < 0 ||
@@ -353,15 +399,16 @@ private:
                 return;
             }
             sawQueued_ = true;
-            // Where the next tone will sound; kept from the last reading
-            // before a stall, so a stream that runs dry knows the beat.
-            // PipeWire's PulseAudio service reads 10 to 20 ms off now and
-            // then, for seconds at a time; a mean of the readings placed the
-            // beat worse than the latest one.
-            beatAt_ = Clock::now() + framesToTime(delay);
-            if (delay <= static_cast<snd_pcm_sframes_t>(marginFrames))
+            // Where the next tone will sound; kept from the last call before
+            // a stall, so a stream that runs dry knows the beat.
+            if (viaPipeWire_ && !placed)
+                placed = placeBeatOnNextCycle(avail);
+            if (!placed)
+                beatAt_ = Clock::now() + framesToTime(delay);
+            const auto returnAt = beatAt_ - framesToTime(marginFrames);
+            if (Clock::now() >= returnAt)
                 return;
-            sleepFor(std::max<std::uint64_t>(delay - marginFrames, framesPerMs));
+            std::this_thread::sleep_until(returnAt);
         }
     }
 
@@ -383,7 +430,9 @@ private:
                                  [&] { return closing_ || calls_ != calls; }))
                 continue;
             trailed = calls;
-            if (pcm_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
+            // Only behind a tone still queued: after a stall has run the
+            // queue dry, silence would only put the next tone late.
+            if (pcm_ && Clock::now() < beatAt_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
                 write(ToneWave(0, trailFrames));
         }
     }
@@ -409,6 +458,8 @@ private:
     bool sawQueued_ = false;
     bool closing_ = false;
     snd_pcm_t* pcm_ = nullptr;
+    // Opened through PipeWire's PulseAudio service (see open).
+    bool viaPipeWire_ = false;
     bool saidSo_ = false;
     bool started_ = false;
     // The last call saw its tone queued and then the queue empty.
