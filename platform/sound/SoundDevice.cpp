@@ -242,28 +242,30 @@ private:
     void resumeOnBeat() {
         if (!prepare())
             return;
-        if (viaPipeWire_)
-            return resumeOnNextCycle();
-        // A period of silence gets the stream going and falls into the gap.
-        // The stream starts once the rest of the tone is queued behind it
-        // (see play): a sound server's report of how much it holds is not
-        // to be trusted so soon after a restart, so we go by what we wrote.
         const auto beat = beatAt_;
-        const auto heardAt = Clock::now() + framesToTime(periodFrames_);
-        write(ToneWave(0, periodFrames_));
+        if (viaPipeWire_) {
+            startOnNextCycle();
+        } else {
+            // A period of silence gets the stream going and falls into the
+            // gap. The stream starts once the rest of the tone is queued
+            // behind it (see play): a sound server's report of how much it
+            // holds is not to be trusted so soon after a restart, so we go
+            // by what we wrote.
+            const auto heardAt = Clock::now() + framesToTime(periodFrames_);
+            write(ToneWave(0, periodFrames_));
+            beatAt_ = heardAt;
+        }
         const auto late =
-            std::chrono::duration_cast<std::chrono::microseconds>(heardAt - beat).count();
+            std::chrono::duration_cast<std::chrono::microseconds>(beatAt_ - beat).count();
         dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{framesPerMs} / 1000;
-        beatAt_ = heardAt;
     }
 
     // Through PipeWire's PulseAudio service the restarted stream is a new one
     // in the server, which starts at the next cycle of the graph (21 ms at
-    // our period). We start it on silence, see which cycle took it, and only
-    // then know how much of the tone is due. The silence lasts longer than
-    // we look for that cycle.
-    void resumeOnNextCycle() {
-        const auto beat = beatAt_;
+    // our period). We start it on silence and see which cycle took it before
+    // the tone is written. The silence lasts longer than we look for that
+    // cycle.
+    void startOnNextCycle() {
         const std::uint64_t silence = 3 * std::uint64_t{periodFrames_};
         write(ToneWave(0, silence));
         if (!pcm_)
@@ -273,9 +275,6 @@ private:
         startIfWaiting();
         if (pcm_)
             placeBeatOnNextCycle(avail);
-        const auto late =
-            std::chrono::duration_cast<std::chrono::microseconds>(beatAt_ - beat).count();
-        dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{framesPerMs} / 1000;
     }
 
     // PipeWire's PulseAudio service takes a cycle's worth of a stream at the
@@ -418,6 +417,10 @@ private:
     // next play. So when a call has returned with its tone queued and no
     // call follows by shortly before the queue runs out, silence is queued
     // after the tone. A stall of the whole process stops this thread too.
+    // Until the play is over (no call within nextCallWithin of the last
+    // return) we wait even so: a call that returned late, after a stall, has
+    // less than trailAhead queued, and silence put in before the next call
+    // would sound in the middle of the play.
     void trailEachPlay() {
         std::unique_lock lock(mutex_);
         std::uint64_t trailed = 0;
@@ -426,12 +429,12 @@ private:
             if (closing_)
                 return;
             const auto calls = calls_;
-            if (wake_.wait_until(lock, beatAt_ - trailAhead,
-                                 [&] { return closing_ || calls_ != calls; }))
+            const auto trailAt = std::max(beatAt_ - trailAhead, lastReturn_ + nextCallWithin);
+            if (wake_.wait_until(lock, trailAt, [&] { return closing_ || calls_ != calls; }))
                 continue;
             trailed = calls;
-            // Only behind a tone still queued: after a stall has run the
-            // queue dry, silence would only put the next tone late.
+            // Only behind a tone still queued: into a queue run dry it would
+            // only put the next tone late.
             if (pcm_ && Clock::now() < beatAt_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
                 write(ToneWave(0, trailFrames));
         }
