@@ -21,9 +21,7 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned bufferMicroseconds = 1'300'000;
 // The device moves data in periods. A period of 1024 frames (21 ms) lets a
 // PipeWire graph run at its default quantum instead of being pushed to short
-// deadlines by us; the reserve lives in the buffer. Not longer: PipeWire's
-// PulseAudio service tells a new stream's delay only to about a cycle, so a
-// stream restarted after a stall lands within a cycle of the beat.
+// deadlines by us; the reserve lives in the buffer.
 constexpr snd_pcm_uframes_t devicePeriodFrames = 1024;
 constexpr std::size_t chunkFrames = 512;
 // How long the device may take no data before we count it as gone. A sound
