@@ -255,17 +255,17 @@ void TForm2::Button3Click(TObject*) {
         page.chords[N] = selectors[N]->ItemIndex();
     }
     UnicodeString buf = writepage(page);
+    auto SaveText = std::make_unique<TStringList>();
+    SaveText->SetText(buf);
 
-    // The file is written as it stands; when it would not read back as this
+    // The file is written as it stands; when its bytes would not open as this
     // page, the first bar to blame is named instead of claiming success.
-    UnicodeString problem = unreadablebar(page);
+    UnicodeString problem = unreadablebar(page, SaveText->ReadBack());
     UnicodeString verdict =
         problem.IsEmpty()
             ? UnicodeString("Save OK!")
             : UnicodeString("Saved, but this file will not open as saved: ") + problem;
 
-    auto SaveText = std::make_unique<TStringList>();
-    SaveText->SetText(buf);
     try {
         SaveText->SaveToFile(FName);
         ShowMessage(verdict);

@@ -40,15 +40,41 @@ DataPage readpage(const UnicodeString& buf) {
     return page;
 }
 
-UnicodeString unreadablebar(const DataPage& page) {
+namespace {
+bool holdsLineBreak(const UnicodeString& line) {
+    for (int i = 1; i <= line.Length(); i++)
+        if (line.SubString(i, 1) == "\r" || line.SubString(i, 1) == "\n")
+            return true;
+    return false;
+}
+} // namespace
+
+UnicodeString unreadablebar(const DataPage& page, const UnicodeString& readBack) {
+    DataPage back;
+    UnicodeString refused;
+    try {
+        back = readpage(readBack);
+        if (back.lines == page.lines && back.chords == page.chords)
+            return {};
+    } catch (Exception& exc) {
+        refused = exc.Message;
+    }
     for (int N = 0; N < barCount; N++) {
         UnicodeString bar = UnicodeString("bar ") + UnicodeString(N + 1);
+        // A break splits the file's one line: everything after it is lost.
+        if (holdsLineBreak(page.lines[N]))
+            return bar + UnicodeString("'s line holds a line break.");
         if (page.lines[N].Length() != barLength)
             return bar + UnicodeString("'s line has ") + UnicodeString(page.lines[N].Length()) +
                    UnicodeString(" characters, ") + UnicodeString(barLength) +
                    UnicodeString(" are needed.");
         if (page.chords[N] < 0 || page.chords[N] >= chordCount)
             return bar + UnicodeString(" has no chord selected.");
+        if (refused.IsEmpty() && !(back.lines[N] == page.lines[N]))
+            return bar + UnicodeString("'s line would open as \"") + back.lines[N] +
+                   UnicodeString("\".");
+        if (refused.IsEmpty() && back.chords[N] != page.chords[N])
+            return bar + UnicodeString("'s chord would open as another.");
     }
-    return {};
+    return refused;
 }

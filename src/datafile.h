@@ -32,8 +32,11 @@ UnicodeString writepage(const DataPage& page);
 // value."
 DataPage readpage(const UnicodeString& buf);
 
-// Why writepage(page) would not read back as this page: the first bar that
-// shifts the fixed positions (a line not eight characters long) or has no
-// chord, e.g. "bar 6's line has 7 characters, 8 are needed." or "bar 3 has no
-// chord selected."; the empty text when it reads back.
-UnicodeString unreadablebar(const DataPage& page);
+// Why the file "save" writes for this page would not open as this page, from
+// `readBack`, the file's text as "open" reads it: the first bar to blame, for
+// its own fault where it has one (a line that holds a line break or is not
+// eight characters long, no chord), e.g. "bar 1's line holds a line break." or
+// "bar 6's line has 7 characters, 8 are needed."; otherwise the first bar that
+// reads back otherwise, or why the text is refused. The empty text when it
+// reads back as this page.
+UnicodeString unreadablebar(const DataPage& page, const UnicodeString& readBack);

@@ -65,6 +65,12 @@ QString decode(QByteArrayView bytes) {
     return fromWindows1252(bytes);
 }
 
+// A text of its own starting with U+FEFF gets a mark in front, since loading
+// takes a leading one for the file's mark.
+QByteArray fileBytes(const QString& text) {
+    return (text.startsWith(QChar::ByteOrderMark) ? "\xEF\xBB\xBF" : "") + text.toUtf8();
+}
+
 } // namespace
 
 UnicodeString TStringList::Strings(int index) const {
@@ -80,13 +86,15 @@ int TStringList::Add(const UnicodeString& line) {
 }
 
 void TStringList::SaveToFile(const UnicodeString& fileName) const {
-    const QString text = Text().qstring();
-    // A text of its own starting with U+FEFF gets a mark in front, since
-    // loading takes a leading one for the file's mark.
-    WriteFileBytes(fileName,
-                   (text.startsWith(QChar::ByteOrderMark) ? "\xEF\xBB\xBF" : "") + text.toUtf8());
+    WriteFileBytes(fileName, fileBytes(Text().qstring()));
 }
 
 void TStringList::LoadFromFile(const UnicodeString& fileName) {
     SetText(UnicodeString(decode(ReadFileBytes(fileName, MaxFileBytes))));
+}
+
+UnicodeString TStringList::ReadBack() const {
+    TStringList back;
+    back.SetText(UnicodeString(decode(fileBytes(Text().qstring()))));
+    return back.Text();
 }

@@ -27,6 +27,9 @@ public:
     // never with blocking. Throws EFOpenError naming the file and the reason;
     // the lines then stay as they were.
     void LoadFromFile(const UnicodeString& fileName);
+    // The text that LoadFromFile and Text() give for the file SaveToFile
+    // writes now: where it differs from Text(), the file does not keep it.
+    UnicodeString ReadBack() const;
 
 private:
     QStringList lines_;

@@ -1,6 +1,7 @@
 // Any text given to the data file reader either becomes a page that "save"
 // can write back unchanged, or is refused with a message to show.
 #include "Exception.h"
+#include "TStringList.h"
 #include "datafile.h"
 
 #include <QString>
@@ -54,10 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (chord < 0 || chord >= chordCount)
             fail("a chord index outside the chord list was accepted", text);
 
-    // Shorter lines shift the fields; what save calls readable must come back whole.
-    if (unreadablebar(page).IsEmpty()) {
+    // Shorter lines shift the fields, a line break splits the file: what save
+    // calls readable must come back whole from the bytes it writes.
+    TStringList file;
+    file.SetText(writepage(page));
+    const UnicodeString readBack = file.ReadBack();
+    if (unreadablebar(page, readBack).IsEmpty()) {
         try {
-            if (!samePage(readpage(writepage(page)), page))
+            if (!samePage(readpage(readBack), page))
                 fail("the page written back reads differently", text);
         } catch (const Exception&) {
             fail("the page written back is refused", text);

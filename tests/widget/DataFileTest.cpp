@@ -6,8 +6,11 @@
 #include "TStringList.h"
 #include "datafile.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -33,14 +36,15 @@ Bars exampleBars() {
     return bars;
 }
 
-// The file "save" writes for these bars.
+// The file "save" writes for these bars: a line break in a bar line is
+// written as one, CR LF like the line's end.
 QByteArray fileOf(const Bars& bars) {
     QByteArray line;
     for (const auto& text : bars.lines)
         line += QByteArray::fromStdString(text);
     for (int chord : bars.chords)
         line += "," + QByteArray::number(chord + chordOffset);
-    return line + "\r\n";
+    return line.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n") + "\r\n";
 }
 
 void writeFile(const QString& name, const QByteArray& bytes) {
@@ -77,6 +81,15 @@ std::string loadFailure(const QString& name) {
 
 std::string saveFailure(const QString& name) {
     return failureOf([&] { TStringList().SaveToFile(UnicodeString(name)); });
+}
+
+// As a paste from the clipboard does, which keeps a line break that typing
+// cannot enter.
+void pasteInto(TEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), text);
 }
 
 const Shown saved{DialogKind::Message, "Save OK!"};
@@ -264,6 +277,18 @@ TEST_F(DataFileTest, SaveNamesTheFirstBarThatWillNotOpenAgain) {
              typeInto(lineBox(6), "1234567");
          },
          "Saved, but this file will not open as saved: bar 5's line has 9 characters, 8 are "
+         "needed."},
+        // Eight characters, but the file's one line ends at the break.
+        {"a pasted line break", [&] { pasteInto(lineBox(1), "c-e\ng-bb"); },
+         "Saved, but this file will not open as saved: bar 1's line holds a line break."},
+        {"a pasted carriage return", [&] { pasteInto(lineBox(16), "c-e-g-b\r"); },
+         "Saved, but this file will not open as saved: bar 16's line holds a line break."},
+        {"a break and a short line before it",
+         [&] {
+             typeInto(lineBox(4), "c-e");
+             pasteInto(lineBox(9), "\r\nc-e-g-");
+         },
+         "Saved, but this file will not open as saved: bar 4's line has 3 characters, 8 are "
          "needed."},
     };
     for (const auto& c : cases) {
