@@ -1,4 +1,5 @@
 #include "Exception.h"
+#include "FreshProcess.h"
 #include "TStringList.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +8,27 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,12 +126,56 @@ void makeSocket(const UnicodeString& fileName) {
     close(fd);
 }
 
+// Runs `step` in a process of its own, ended by SIGALRM after `seconds`: a
+// second copy of the program, sharing no lock with this one.
+pid_t startChild(const std::function<int()>& step, unsigned seconds = 20) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(seconds);
+        _exit(step());
+    }
+    return child;
+}
+
+// What the child's step returned, or a description of how it ended otherwise.
+std::string endOf(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return "not waited for";
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+// A name the next open64 of it finds swapped for a FIFO: after every check
+// of the name the file steps make, before the opened descriptor's.
+char swapAtOpen[PATH_MAX];
+int swapsDone = 0;
+
 const UnicodeString aFifo = "it is a named pipe (FIFO), not a regular file";
 const UnicodeString aDevice = "it is a device, not a regular file";
 const UnicodeString aSocket = "it is a socket, not a regular file";
 const UnicodeString writeProtected = "it is write-protected";
 
 } // namespace
+
+extern "C" int open64(const char* file, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (swapAtOpen[0] != '\0' && std::strcmp(file, swapAtOpen) == 0) {
+        swapAtOpen[0] = '\0';
+        if (unlink(file) == 0 && mkfifo(file, 0666) == 0)
+            ++swapsDone;
+    }
+    static const auto next =
+        reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open64"));
+    return next(file, flags, mode);
+}
 
 TEST_F(TStringListFile, SavedTextComesBackCharacterForCharacter) {
     struct Case {
@@ -297,6 +351,7 @@ TEST_F(TStringListFile, SaveKeepsLinksModeAndOwner) {
     const UnicodeString fileName = path("data.txt");
     const UnicodeString otherName = path("other-name.txt");
     const UnicodeString lockedFile = path("locked/data.txt");
+    const UnicodeString stickyFile = path("sticky/data.txt");
     struct Case {
         const char* what;
         UnicodeString fileName;
@@ -309,12 +364,15 @@ TEST_F(TStringListFile, SaveKeepsLinksModeAndOwner) {
         {"mode 0640", fileName, [&] { chmod(fileName.toUtf8().c_str(), 0640); }, 0640, false},
         {"mode 0604", fileName, [&] { chmod(fileName.toUtf8().c_str(), 0604); }, 0604, false},
         {"mode 04751", fileName, [&] { chmod(fileName.toUtf8().c_str(), 04751); }, 04751, false},
+        // Ids that differ, so that owner and group given the wrong way round show.
         {"another owner and group", fileName,
          [&] {
-             ASSERT_EQ(chown(fileName.toUtf8().c_str(), 65534, 65534), 0);
+             ASSERT_EQ(chown(fileName.toUtf8().c_str(), 1234, 5678), 0);
              chmod(fileName.toUtf8().c_str(), 0620);
          },
          0620, false},
+        // Not write-protected: the group and others may write it, and root may.
+        {"mode 0464", fileName, [&] { chmod(fileName.toUtf8().c_str(), 0464); }, 0464, false},
         {"a hard link", fileName,
          [&] { ASSERT_EQ(link(fileName.toUtf8().c_str(), otherName.toUtf8().c_str()), 0); }, 0644,
          true},
@@ -325,12 +383,21 @@ TEST_F(TStringListFile, SaveKeepsLinksModeAndOwner) {
              chmod(path("locked").toUtf8().c_str(), 0555);
          },
          0666, true, 65534},
+        // Another user's file in a folder like /tmp: the user may write it
+        // but not rename a file over it.
+        {"a sticky folder", stickyFile,
+         [&] {
+             chmod(stickyFile.toUtf8().c_str(), 0666);
+             chmod(path("sticky").toUtf8().c_str(), 01777);
+         },
+         0666, true, 65534},
     };
     ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(dir.path()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(path("locked").qstring()));
+        ASSERT_TRUE(QDir().mkpath(path("sticky").qstring()));
         ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
         writeBytes(c.fileName, "the old page, longer than the new one\r\n");
         ASSERT_EQ(chmod(c.fileName.toUtf8().c_str(), 0644), 0);
@@ -435,4 +502,229 @@ TEST_F(TStringListFile, FailedLoadNamesTheFileAndReasonAndKeepsTheLines) {
         }
         EXPECT_EQ(linesOf(list), std::vector<QString>{"kept"}) << fileName;
     }
+}
+
+TEST_F(TStringListFile, SaveRefusesANameThatLeadsNowhereAndWritesThroughALink) {
+    ASSERT_EQ(symlink("loop2", path("loop1").toUtf8().c_str()), 0);
+    ASSERT_EQ(symlink("loop1", path("loop2").toUtf8().c_str()), 0);
+    ASSERT_EQ(symlink("data.txt", path("link").toUtf8().c_str()), 0);
+    writeBytes(path("data.txt"), "the old page\r\n");
+    TStringList list;
+    list.Add("c-e-g-bb,10");
+
+    try {
+        list.SaveToFile(path("loop1"));
+        ADD_FAILURE() << "saved to a loop of links";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.Message,
+                  "Cannot create file \"" + path("loop1") + "\": " + because(ELOOP) + ".");
+    }
+    list.SaveToFile(path("link"));
+
+    for (const char* name : {"loop1", "loop2", "link"}) {
+        struct stat status {};
+        EXPECT_TRUE(lstat(path(name).toUtf8().c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            << name << " is no longer a link";
+    }
+    EXPECT_EQ(readBytes(path("data.txt")), "c-e-g-bb,10\r\n");
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{"data.txt", "link", "loop1", "loop2"}));
+}
+
+namespace {
+
+// A user's own extended attribute and an ACL letting user 65534 read and
+// write, in the kernel's form of system.posix_acl_access.
+QByteArray aclLetting65534Write() {
+    struct Entry {
+        quint16 tag, permissions;
+        quint32 id;
+    };
+    const quint32 none = 0xFFFFFFFF;
+    const Entry entries[] = {
+        {0x01, 6, none}, {0x02, 6, 65534}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none},
+    };
+    QByteArray acl(4, '\0');
+    acl[0] = 2; // the format's version, little-endian
+    for (const Entry& entry : entries)
+        acl.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    return acl;
+}
+
+std::map<std::string, QByteArray> attributesOf(const UnicodeString& fileName) {
+    std::map<std::string, QByteArray> attributes;
+    const std::string name = fileName.toUtf8();
+    char names[4096];
+    const ssize_t size = listxattr(name.c_str(), names, sizeof names);
+    EXPECT_GE(size, 0) << strerror(errno);
+    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1) {
+        QByteArray value(4096, '\0');
+        const ssize_t got = getxattr(name.c_str(), names + at, value.data(), size_t(value.size()));
+        EXPECT_GE(got, 0) << names + at;
+        attributes[names + at] = value.left(got);
+    }
+    return attributes;
+}
+
+} // namespace
+
+TEST_F(TStringListFile, SaveKeepsExtendedAttributesAndTheAcl) {
+    const UnicodeString fileName = path("data.txt");
+    const std::string name = fileName.toUtf8();
+    writeBytes(fileName, "the old page\r\n");
+    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    if (setxattr(name.c_str(), "user.note", "kept", 4, 0) != 0 ||
+        setxattr(name.c_str(), "system.posix_acl_access", aclLetting65534Write().constData(),
+                 size_t(aclLetting65534Write().size()), 0) != 0)
+        GTEST_SKIP() << "the folder's file system takes no extended attributes or ACL here: "
+                     << strerror(errno);
+    // Only root may set these; a save by a user without that right cannot
+    // give them to a new file, so it writes in place.
+    ASSERT_EQ(setxattr(name.c_str(), "security.note", "root's", 6, 0), 0) << strerror(errno);
+    const auto before = attributesOf(fileName);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
+
+    TStringList list;
+    list.Add("c-e-g-bb,10");
+    list.SaveToFile(fileName);
+    const struct stat replaced = statusOf(fileName);
+    EXPECT_EQ(readBytes(fileName), "c-e-g-bb,10\r\n");
+    EXPECT_EQ(attributesOf(fileName), before);
+    EXPECT_EQ(replaced.st_mode & 07777, 0660u);
+
+    // The user the ACL lets write the file still may (in place: the folder
+    // takes no new file of theirs).
+    list.Add("a-c-e-g-,29");
+    {
+        FileAccessAs user(65534);
+        list.SaveToFile(fileName);
+    }
+    EXPECT_EQ(readBytes(fileName), "c-e-g-bb,10\r\na-c-e-g-,29\r\n");
+    EXPECT_EQ(attributesOf(fileName), before);
+
+    // Without the right to set security.note.
+    const pid_t child = startChild([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct capabilities[2]{};
+        if (syscall(SYS_capget, &header, capabilities) != 0)
+            return 2;
+        capabilities[CAP_SYS_ADMIN / 32].effective &= ~(1u << (CAP_SYS_ADMIN % 32));
+        if (syscall(SYS_capset, &header, capabilities) != 0)
+            return 3;
+        TStringList again;
+        again.Add("f-a-c-eb,20");
+        try {
+            again.SaveToFile(fileName);
+        } catch (const Exception&) {
+            return 4;
+        }
+        return 0;
+    });
+    EXPECT_EQ(endOf(child), "exit 0");
+    EXPECT_EQ(readBytes(fileName), "f-a-c-eb,20\r\n");
+    EXPECT_EQ(attributesOf(fileName), before);
+    EXPECT_EQ(statusOf(fileName).st_ino, replaced.st_ino);
+}
+
+TEST_F(TStringListFile, ASaveOrReadWaitsForAnotherCopysSaveAndGivesUp) {
+    const UnicodeString fileName = path("data.txt");
+    const std::string name = fileName.toUtf8();
+    const QByteArray earlier = "the earlier page, a whole line of it\r\n";
+    const QByteArray held = "the page another copy is writing\r\n";
+    auto saving = [&] {
+        TStringList list;
+        list.Add("c-e-g-bb,10");
+        try {
+            list.SaveToFile(fileName);
+            return 1;
+        } catch (const EFCreateError& error) {
+            return error.Message == "Cannot create file \"" + fileName +
+                                        "\": another program kept it locked for 2 seconds."
+                       ? 0
+                       : 2;
+        }
+    };
+    auto reading = [&](bool refused) {
+        return [&, refused] {
+            TStringList list;
+            try {
+                list.LoadFromFile(fileName);
+                return refused ? 1 : list.Text().toUtf8() == held.toStdString() ? 0 : 3;
+            } catch (const EFOpenError& error) {
+                return refused && error.Message == "Cannot open file \"" + fileName +
+                                                       "\": another program kept it locked "
+                                                       "for 2 seconds."
+                           ? 0
+                           : 2;
+            }
+        };
+    };
+    // Written in place (a second name) and replaced.
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "in place" : "replaced");
+        unlink(path("link").toUtf8().c_str());
+        writeBytes(fileName, earlier);
+        if (linked) {
+            ASSERT_EQ(link(name.c_str(), path("link").toUtf8().c_str()), 0);
+        }
+
+        // Another copy of the program inside its write: half its page is there.
+        const int other = open(name.c_str(), O_WRONLY);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(flock(other, LOCK_EX), 0);
+        ASSERT_EQ(pwrite(other, held.constData(), 10, 0), 10);
+        const pid_t save = startChild(saving);
+        const pid_t read = startChild(reading(true));
+        EXPECT_EQ(endOf(save), "exit 0") << "the save did not give up with the lock's message";
+        EXPECT_EQ(endOf(read), "exit 0") << "the read did not give up with the lock's message";
+        ASSERT_EQ(pwrite(other, held.constData() + 10, size_t(held.size() - 10), 10),
+                  held.size() - 10);
+        ASSERT_EQ(ftruncate(other, held.size()), 0);
+        EXPECT_EQ(readBytes(fileName), held.toStdString());
+
+        // Reading: further reads go on, a save waits.
+        ASSERT_EQ(flock(other, LOCK_SH), 0);
+        const pid_t saveWhileRead = startChild(saving);
+        const pid_t readAlongside = startChild(reading(false));
+        EXPECT_EQ(endOf(saveWhileRead), "exit 0");
+        EXPECT_EQ(endOf(readAlongside), "exit 0");
+        close(other);
+        EXPECT_EQ(readBytes(fileName), held.toStdString());
+        EXPECT_EQ(statusOf(fileName).st_nlink, linked ? 2u : 1u);
+    }
+}
+
+// The name is checked to be a regular file, then swapped for a FIFO with no
+// other end before it is opened: the open must neither hang nor read it as an
+// empty file. In a process of its own, so that a hang ends in its alarm.
+TEST_F(TStringListFile, ANameSwappedForAFifoAfterTheCheckIsRefused) {
+    ExpectInFreshProcess([&] {
+        alarm(10);
+        const UnicodeString fileName = path("data.txt");
+        for (const bool saving : {false, true}) {
+            SCOPED_TRACE(saving ? "save" : "open");
+            unlink(fileName.toUtf8().c_str());
+            writeBytes(fileName, "c-e-g-bb,10\r\n");
+            std::strcpy(swapAtOpen, fileName.toUtf8().c_str());
+            const int swapsBefore = swapsDone;
+            TStringList list;
+            list.Add("kept");
+            try {
+                if (saving)
+                    list.SaveToFile(fileName);
+                else
+                    list.LoadFromFile(fileName);
+                ADD_FAILURE() << "a FIFO was taken for the file";
+            } catch (const Exception& error) {
+                EXPECT_EQ(error.Message, UnicodeString(saving ? "Cannot create" : "Cannot open") +
+                                             " file \"" + fileName + "\": " + aFifo + ".");
+            }
+            EXPECT_EQ(swapsDone, swapsBefore + 1) << "the open was not seen";
+            EXPECT_EQ(linesOf(list), std::vector<QString>{"kept"});
+            struct stat status {};
+            EXPECT_TRUE(stat(fileName.toUtf8().c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+        }
+    });
 }
