@@ -8,6 +8,7 @@ native=(
   qt6-base-dev qt6-base-dev-tools libasound2-dev libgtest-dev
   clang libclang-rt-14-dev                        # fuzzing
   xvfb xdotool x11-utils imagemagick              # end-to-end tests, screenshots
+  xclip                                           # a clipboard to paste from
   openbox                                         # a window manager to close windows with
   alsa-utils sox                                  # capturing and measuring sound
   fonts-dejavu-core

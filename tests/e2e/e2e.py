@@ -29,6 +29,7 @@ PLACES = {
     "open": (340, 8, 75, 25),
     "save": (421, 8, 75, 25),
     "ComboBox1": (40, 56, 100, 21),
+    "Edit1": (40, 83, 100, 21),
     "tempo": (119, 346, 66, 21),
     "accidental": (200, 346, 66, 21),
     "make": (280, 345, 75, 25),
@@ -782,10 +783,47 @@ def case_not_files(session):
     program.close_with_success()
 
 
+def case_pasted_break(session):
+    """A line break pasted into bar 1's line, LF and then a lone CR: save writes
+    the file as it stands, with the break in it, but shows a longer message
+    than "Save OK!"; opening that file is refused and changes nothing."""
+    program = session.start()
+    program.click("make")
+    program.type_into("Edit20", "data.txt")
+    program.click("save")
+    short = program.message()
+    with open(program.path("data.txt"), "rb") as file:
+        good = file.read()
+    page_of(good)
+    for what, pasted in (("LF", b"c-e\ng-bb"), ("CR", b"c-e\rg-bb")):
+        subprocess.run(["xclip", "-selection", "clipboard"], input=pasted, timeout=WAIT,
+                       env=session.desktop.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        program.click("Edit1")
+        session.desktop.keys("ctrl+a", "ctrl+v")
+        program.type_into("Edit20", "data.txt")
+        program.click("save")
+        width = program.message(session.artifact("pasted-%s-message.png" % what))
+        check(width > short, "saving a bar line with a pasted %s showed no longer message "
+              "than Save OK!" % what)
+        with open(program.path("data.txt"), "rb") as file:
+            written = file.read()
+        wanted = b"c-e\r\ng-bb" + good[8:]
+        check(written == wanted, "with a pasted %s the file is\n%r, not\n%r" % (
+            what, written, wanted))
+        width = program.open("data.txt")
+        check(width > short, "the file with a %s opened" % what)
+        after = program.save_as("after.txt")
+        check(after == wanted, "opening the file with a %s changed the window:\n%r" % (
+            what, after))
+    program.close_with_success()
+
+
 CASES = {
     "start": case_start, "road": case_road, "twice": case_twice, "sharps": case_sharps,
     "open-save": case_open_save, "play": case_play, "bad-files": case_bad_files,
     "not-files": case_not_files, "window": case_window, "pulse": case_pulse,
+    "pasted-break": case_pasted_break,
 }
 
 
