@@ -629,71 +629,80 @@ TEST_F(TStringListFile, SaveKeepsExtendedAttributesAndTheAcl) {
 }
 
 TEST_F(TStringListFile, ASaveOrReadWaitsForAnotherCopysSaveAndGivesUp) {
-    const UnicodeString fileName = path("data.txt");
-    const std::string name = fileName.toUtf8();
     const QByteArray earlier = "the earlier page, a whole line of it\r\n";
     const QByteArray held = "the page another copy is writing\r\n";
-    auto saving = [&] {
-        TStringList list;
-        list.Add("c-e-g-bb,10");
-        try {
-            list.SaveToFile(fileName);
-            return 1;
-        } catch (const EFCreateError& error) {
-            return error.Message == "Cannot create file \"" + fileName +
-                                        "\": another program kept it locked for 2 seconds."
-                       ? 0
-                       : 2;
-        }
+    const UnicodeString locked = ": another program kept it locked for 2 seconds.";
+    // Each returns 0 where it went as it should.
+    auto saving = [&](const UnicodeString& fileName) {
+        return [&, fileName] {
+            TStringList list;
+            list.Add("c-e-g-bb,10");
+            try {
+                list.SaveToFile(fileName);
+                return 1;
+            } catch (const EFCreateError& error) {
+                return error.Message == "Cannot create file \"" + fileName + "\"" + locked ? 0 : 2;
+            }
+        };
     };
-    auto reading = [&](bool refused) {
-        return [&, refused] {
+    auto reading = [&](const UnicodeString& fileName, bool refused) {
+        return [&, fileName, refused] {
             TStringList list;
             try {
                 list.LoadFromFile(fileName);
-                return refused ? 1 : list.Text().toUtf8() == held.toStdString() ? 0 : 3;
+                return refused || list.Text().toUtf8() != held.toStdString() ? 1 : 0;
             } catch (const EFOpenError& error) {
-                return refused && error.Message == "Cannot open file \"" + fileName +
-                                                       "\": another program kept it locked "
-                                                       "for 2 seconds."
+                return refused && error.Message == "Cannot open file \"" + fileName + "\"" + locked
                            ? 0
                            : 2;
             }
         };
     };
-    // Written in place (a second name) and replaced.
-    for (const bool linked : {true, false}) {
-        SCOPED_TRACE(linked ? "in place" : "replaced");
-        unlink(path("link").toUtf8().c_str());
-        writeBytes(fileName, earlier);
-        if (linked) {
-            ASSERT_EQ(link(name.c_str(), path("link").toUtf8().c_str()), 0);
-        }
-
+    // Written in place (a second name) and replaced, side by side.
+    struct Held {
+        UnicodeString fileName;
+        int other = -1; // the other copy's descriptor
+        std::vector<pid_t> children;
+    };
+    Held files[] = {{path("linked.txt"), -1, {}}, {path("single.txt"), -1, {}}};
+    for (Held& file : files) {
+        writeBytes(file.fileName, earlier);
         // Another copy of the program inside its write: half its page is there.
-        const int other = open(name.c_str(), O_WRONLY);
-        ASSERT_GE(other, 0);
-        ASSERT_EQ(flock(other, LOCK_EX), 0);
-        ASSERT_EQ(pwrite(other, held.constData(), 10, 0), 10);
-        const pid_t save = startChild(saving);
-        const pid_t read = startChild(reading(true));
-        EXPECT_EQ(endOf(save), "exit 0") << "the save did not give up with the lock's message";
-        EXPECT_EQ(endOf(read), "exit 0") << "the read did not give up with the lock's message";
-        ASSERT_EQ(pwrite(other, held.constData() + 10, size_t(held.size() - 10), 10),
-                  held.size() - 10);
-        ASSERT_EQ(ftruncate(other, held.size()), 0);
-        EXPECT_EQ(readBytes(fileName), held.toStdString());
-
-        // Reading: further reads go on, a save waits.
-        ASSERT_EQ(flock(other, LOCK_SH), 0);
-        const pid_t saveWhileRead = startChild(saving);
-        const pid_t readAlongside = startChild(reading(false));
-        EXPECT_EQ(endOf(saveWhileRead), "exit 0");
-        EXPECT_EQ(endOf(readAlongside), "exit 0");
-        close(other);
-        EXPECT_EQ(readBytes(fileName), held.toStdString());
-        EXPECT_EQ(statusOf(fileName).st_nlink, linked ? 2u : 1u);
+        file.other = open(file.fileName.toUtf8().c_str(), O_WRONLY);
+        ASSERT_GE(file.other, 0);
+        ASSERT_EQ(flock(file.other, LOCK_EX), 0);
+        ASSERT_EQ(pwrite(file.other, held.constData(), 10, 0), 10);
     }
+    ASSERT_EQ(link(path("linked.txt").toUtf8().c_str(), path("link").toUtf8().c_str()), 0);
+    for (Held& file : files)
+        file.children = {startChild(saving(file.fileName)),
+                         startChild(reading(file.fileName, true))};
+    for (Held& file : files) {
+        SCOPED_TRACE(file.fileName.toUtf8());
+        EXPECT_EQ(endOf(file.children[0]), "exit 0")
+            << "the save did not give up with the lock's message";
+        EXPECT_EQ(endOf(file.children[1]), "exit 0")
+            << "the read did not give up with the lock's message";
+        ASSERT_EQ(pwrite(file.other, held.constData() + 10, size_t(held.size() - 10), 10),
+                  held.size() - 10);
+        ASSERT_EQ(ftruncate(file.other, held.size()), 0);
+        EXPECT_EQ(readBytes(file.fileName), held.toStdString());
+    }
+
+    // The other copy reading: further reads go on, a save waits and gives up.
+    for (Held& file : files) {
+        ASSERT_EQ(flock(file.other, LOCK_SH), 0);
+        file.children = {startChild(saving(file.fileName)),
+                         startChild(reading(file.fileName, false))};
+    }
+    for (Held& file : files) {
+        SCOPED_TRACE(file.fileName.toUtf8());
+        EXPECT_EQ(endOf(file.children[0]), "exit 0");
+        EXPECT_EQ(endOf(file.children[1]), "exit 0");
+        close(file.other);
+        EXPECT_EQ(readBytes(file.fileName), held.toStdString());
+    }
+    EXPECT_EQ(statusOf(path("linked.txt")).st_nlink, 2u);
 }
 
 // The name is checked to be a regular file, then swapped for a FIFO with no
