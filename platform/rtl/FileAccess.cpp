@@ -103,12 +103,13 @@ int openRegular(const QByteArray& path, int access, struct stat64& opened,
 // with the file: far longer than either takes, short enough to say so soon.
 constexpr std::chrono::seconds lockWait{2};
 
-// Whole-file flock locks: exclusive for a write, shared for a read. flock
-// rather than fcntl's record locks, as a flock lock belongs to the open file,
-// not to the process, so closing some other descriptor of the file (Qt may
-// hold one) never drops it; it is what other tools take for a whole file too.
-// Regular file opened as openRegular does, locked with `operation` (LOCK_EX or
-// LOCK_SH). A save that replaced the file meanwhile leaves the lock on a file
+// flock rather than fcntl's record locks: a flock lock covers the whole file
+// and belongs to the open file, not to the process, so closing another
+// descriptor of the same file (Qt may hold one) never drops it.
+//
+// The regular file opened as openRegular does and locked with `operation`
+// (LOCK_EX to write, LOCK_SH to read), waiting up to lockWait for another
+// holder. A save that replaced the file meanwhile leaves the lock on a file
 // that no longer has the name, so the name is opened again.
 Descriptor openLocked(const QByteArray& path, int access, int operation, struct stat64& opened,
                       const std::function<void(const QString&)>& fail) {
@@ -234,7 +235,8 @@ bool attribute(int file, const char* name, QByteArray& value) {
             value.resize(got);
             return true;
         }
-        if (errno != ERANGE) // grown in between: ask again
+        // ERANGE: it grew in between; ask again.
+        if (errno != ERANGE)
             return false;
     }
 }

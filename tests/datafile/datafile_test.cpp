@@ -114,6 +114,31 @@ TEST_P(HostileFile, OpensAsThePageOrIsRefusedWithAPlainMessage) {
 INSTANTIATE_TEST_SUITE_P(DataFile, HostileFile, testing::ValuesIn(fileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "save"'s verdict, from the text "open" reads back from the file's bytes.
+TEST(SaveVerdict, NamesTheFirstBarThatDoesNotComeBack) {
+    const struct {
+        const char* what;
+        DataPage page;
+        QString message;
+    } cases[] = {
+        {"the sample page", samplePage(), ""},
+        // The file's own mark goes in front of it, and it comes back.
+        {"bar 1 starting with U+FEFF", samplePageWithBar1(u"\ufeffc-e-g-b"_qs), ""},
+        {"a line break in bar 1", samplePageWithBar1("c-e\ng-bb"),
+         "bar 1's line holds a line break."},
+        {"a lone CR in bar 1", samplePageWithBar1("c-e-g-b\r"), "bar 1's line holds a line break."},
+        // UTF-8 cannot hold it: eight characters, but not the same ones.
+        {"an unpaired surrogate in bar 1", samplePageWithBar1(u"c-e-g-b"_qs + QChar(0xD800)),
+         "bar 1's line would open as \"c-e-g-b?\"."},
+    };
+    for (const auto& c : cases) {
+        TStringList file;
+        file.SetText(writepage(c.page));
+        EXPECT_EQ(unreadablebar(c.page, file.ReadBack()).toUtf8(), c.message.toStdString())
+            << c.what;
+    }
+}
+
 struct NameCase {
     const char* name;
     int componentLength;
