@@ -619,8 +619,12 @@ class PulseAudio:
         self.raw = os.path.join(folder, "capture.raw")
 
     def __enter__(self):
-        started = subprocess.run(["bash", self.SCRIPT, "start", self.folder],
-                                 capture_output=True, text=True, timeout=2 * WAIT)
+        try:
+            started = subprocess.run(["bash", self.SCRIPT, "start", self.folder],
+                                     capture_output=True, text=True, timeout=3 * WAIT)
+        except subprocess.TimeoutExpired:
+            self.__exit__()
+            raise Failure("the private PulseAudio did not start in %d s" % (3 * WAIT))
         check(started.returncode == 0, "the private PulseAudio did not start:\n" + started.stderr)
         self.env = dict(line.split("=", 1) for line in started.stdout.splitlines())
         return self
