@@ -1,58 +1,20 @@
 // Measures a recording of a play: raw 16-bit mono samples at 48 kHz, from a
 // real-time sink. Prints the measured cells of one row of the playback table.
 //   analyse_capture FILE TONES TONE_MS
+#include "Capture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double framesPerMs = 48.0;
-// Half a period of the lowest tone (349 Hz) fits in this reach, so the
-// largest |sample| within it follows the tone's loudness.
-constexpr std::ptrdiff_t envelopeReach = 40;
-// A sine up to 1047 Hz changes its slope by at most 1.9 % of its peak from one
-// sample to the next; a step twice that is a click.
-constexpr double clickRatio = 0.04;
-
-struct Run {
-    std::ptrdiff_t begin, end; // [begin, end)
-};
-
-std::vector<std::int16_t> readSamples(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = std::int16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
-    return samples;
-}
-
-// The largest |sample| within envelopeReach of each sample.
-std::vector<int> envelope(const std::vector<std::int16_t>& x) {
-    const std::ptrdiff_t n = std::ssize(x);
-    std::vector<int> env(x.size());
-    std::deque<std::ptrdiff_t> window; // indexes of falling |x|
-    std::ptrdiff_t next = 0;
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        for (; next < n && next <= i + envelopeReach; ++next) {
-            while (!window.empty() && std::abs(x[window.back()]) <= std::abs(x[next]))
-                window.pop_back();
-            window.push_back(next);
-        }
-        while (window.front() < i - envelopeReach)
-            window.pop_front();
-        env[i] = std::abs(x[window.front()]);
-    }
-    return env;
-}
+using capture::framesPerMs;
+using capture::Run;
 
 // The longest run of exact zeros inside `within`; where there is none, the
 // empty run at the quietest sample.
@@ -95,33 +57,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: analyse_capture FILE TONES TONE_MS\n");
         return 2;
     }
-    const std::vector<std::int16_t> x = readSamples(argv[1]);
+    const std::vector<std::int16_t> x = capture::ReadRaw(argv[1]);
     const int expectedTones = std::atoi(argv[2]);
     const double toneMs = std::atof(argv[3]);
     const double toneFrames = toneMs * framesPerMs;
-    int peak = 0;
-    for (std::int16_t s : x)
-        peak = std::max(peak, std::abs(int(s)));
+    const int peak = capture::Peak(x);
     if (peak == 0) {
         std::fprintf(stderr, "analyse_capture: the recording is silent\n");
         return 1;
     }
 
-    // Tones are where the envelope stands above a quarter of the peak; the
-    // quiet stretches between them hold the fades and any gap.
-    const std::vector<int> env = envelope(x);
-    std::vector<Run> tones;
-    for (std::ptrdiff_t i = 0; i < std::ssize(x);) {
-        if (env[i] * 4 < peak) {
-            ++i;
-            continue;
-        }
-        std::ptrdiff_t j = i;
-        while (j < std::ssize(x) && env[j] * 4 >= peak)
-            ++j;
-        tones.push_back({i, j});
-        i = j;
-    }
+    // Between the tones lie the fades and any gap.
+    const std::vector<Run> tones = capture::Tones(x);
 
     // Each tone runs from the end of the silence before it to the start of
     // the silence after it; samples that round to zero in its fades count as
@@ -157,42 +104,31 @@ int main(int argc, char** argv) {
         const double durationError = (end - onset) - toneFrames;
         if (!afterHole && !beforeHole && std::abs(durationError) > std::abs(largestDurationError))
             largestDurationError = durationError;
-        // Rising zero crossings away from the fades give the pitch.
-        int crossings = 0;
+        // Away from the fades.
         const std::ptrdiff_t from = onset + 480, to = end - 480;
-        for (std::ptrdiff_t i = from + 1; i < to; ++i)
-            crossings += x[i - 1] < 0 && x[i] >= 0;
         if (to > from) {
-            const double hertz = crossings * 48000.0 / double(to - from);
+            const double hertz = capture::Pitch(x.data() + from, to - from);
             lowestPitch = std::min(lowestPitch, hertz);
             highestPitch = std::max(highestPitch, hertz);
         }
     }
 
-    // Clicks: a second difference beyond what any tone makes; one click a ms.
-    int clicks = 0;
+    const std::vector<std::ptrdiff_t> clicks = capture::Clicks(x);
+    for (std::size_t k = 0; k < clicks.size() && k < 5; ++k)
+        std::fprintf(stderr, "click at %.3f s (%.1f %% of the peak)\n",
+                     clicks[k] / double(capture::rate), 100 * capture::Step(x, clicks[k], peak));
     double largestStep = 0;
-    std::ptrdiff_t lastClick = -48;
-    for (std::ptrdiff_t i = 1; i + 1 < std::ssize(x); ++i) {
-        const double step = std::abs(x[i + 1] - 2.0 * x[i] + x[i - 1]) / peak;
-        largestStep = std::max(largestStep, step);
-        if (step > clickRatio && i - lastClick >= 48) {
-            ++clicks;
-            lastClick = i;
-            if (clicks <= 5)
-                std::fprintf(stderr, "click at %.3f s (%.1f %% of the peak)\n", i / 48000.0,
-                             100 * step);
-        }
-    }
+    for (std::ptrdiff_t i = 1; i + 1 < std::ssize(x); ++i)
+        largestStep = std::max(largestStep, capture::Step(x, i, peak));
 
     // The last tone shows whether the stream was cut at exit.
     const double lastError =
         tones.empty() ? 0 : ms(silences.back().begin - silences[tones.size() - 1].end) - toneMs;
     // Cells of one table row: tones, holes (largest), clicks, largest onset
     // error, largest duration error, last tone's length error.
-    std::printf("%zu of %d | %d%s | %d | %+.2f ms | %+.2f ms | %+.2f ms", tones.size(),
+    std::printf("%zu of %d | %d%s | %zu | %+.2f ms | %+.2f ms | %+.2f ms", tones.size(),
                 expectedTones, holes, holes ? (" (" + fixed(largestHole) + " ms)").c_str() : "",
-                clicks, ms(largestOnsetError), ms(largestDurationError), lastError);
+                clicks.size(), ms(largestOnsetError), ms(largestDurationError), lastError);
     std::fprintf(stderr,
                  "pitches %.0f to %.0f Hz, largest other gap %.2f ms, largest step %.1f %%\n",
                  lowestPitch, highestPitch, largestGap, 100 * largestStep);

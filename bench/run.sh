@@ -41,25 +41,18 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 rows=(${BENCH_ROWS:-idle loaded player-stops server-stops one-stall})
 ideal_ms=$((67 * 500))
 
-# A private PulseAudio with a null sink at 48 kHz, reached only through the
-# variables in $env. The recorder asks for 20 ms of latency, which keeps the
-# sink rendering in short blocks as a sound card does; left idle, the null
-# sink renders 2 s at a time and a new stream waits up to that long.
+# The private PulseAudio of the sound tests (tests/support/private-pulseaudio.sh),
+# reached only through the variables in $env.
 start_pulseaudio() {
-  printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$dir/asound.conf"
-  "${env[@]}" pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$dir/server.log" \
-    -L "module-null-sink sink_name=cap rate=48000" -L "module-native-protocol-unix auth-anonymous=1" \
-    2>/dev/null
-  for _ in $(seq 50); do "${env[@]}" pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  local lines
+  lines=$(bash tests/support/private-pulseaudio.sh start "$dir")
+  mapfile -t -O "${#env[@]}" env <<<"$lines"
   server_pids=$(cat "$dir/runtime/pulse/pid")
   sound_server_pids=$server_pids
-  "${env[@]}" parec --latency-msec=20 -d cap.monitor --raw --format=s16le --rate=48000 --channels=1 \
-    >"$dir/capture.raw" &
-  recorder=$!
+  recorder=$(cat "$dir/recorder.pid")
 }
 stop_pulseaudio() {
-  kill "$recorder"; wait "$recorder" 2>/dev/null || true
-  "${env[@]}" pulseaudio -k 2>/dev/null || true
+  bash tests/support/private-pulseaudio.sh stop "$dir"
 }
 
 # A private PipeWire as Debian 12 desktops have it (pipewire, its PulseAudio

@@ -44,21 +44,30 @@ def main():
     args = [a for a in args if a != "--all"]
     build = args[0] if args else "build/test"
 
-    def repeat(properties):
-        real_time = "sound" in properties.get("LABELS", [])
-        return REAL_TIME_REPEAT if real_time and not everything else REPEAT
+    def real_time(properties):
+        return "sound" in properties.get("LABELS", [])
 
+    def repeat(properties):
+        return REAL_TIME_REPEAT if real_time(properties) and not everything else REPEAT
+
+    found = executables(build)
+    runs = {}
+    # The real-time ones after the others, one at a time with nothing beside
+    # them, as under ctest.
+    for workers, alone in ((4, False), (1, True)):
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            for exe, properties in found.items():
+                if real_time(properties) == alone:
+                    runs[exe] = (pool.submit(run, exe, properties, repeat(properties)),
+                                 repeat(properties))
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        runs = {exe: (pool.submit(run, exe, properties, repeat(properties)), repeat(properties))
-                for exe, properties in executables(build).items()}
-        for exe, (future, rounds) in runs.items():
-            status, output = future.result()
-            print("%-6s %s (%d rounds)" % ("ok" if status == 0 else "FAILED",
-                                           os.path.basename(exe), rounds))
-            if status != 0:
-                failed += 1
-                print(output[-6000:])
+    for exe, (future, rounds) in runs.items():
+        status, output = future.result()
+        print("%-6s %s (%d rounds)" % ("ok" if status == 0 else "FAILED",
+                                       os.path.basename(exe), rounds))
+        if status != 0:
+            failed += 1
+            print(output[-6000:])
     print("%d of %d executables failed shuffled (--gtest_shuffle)" % (failed, len(runs)))
     return 1 if failed else 0
 

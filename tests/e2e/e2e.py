@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cases import SKIPPED, Failure, check, run_case, start_program  # noqa: E402
@@ -224,7 +225,9 @@ class Program:
     """One run of the executable in its own empty folder, its sound going to
     a WAV file through a private ALSA configuration."""
 
-    def __init__(self, desktop, exe, root, name, args=(), alsa_config=None):
+    def __init__(self, desktop, exe, root, name, args=(), env=None):
+        """env: variables to set for the program, besides the desktop's and
+        the ALSA configuration that records to self.wav."""
         self.desktop = desktop
         self.folder = os.path.join(root, name)
         sound = os.path.join(root, name + "-sound")
@@ -233,11 +236,12 @@ class Program:
         self.wav = os.path.join(sound, "capture.wav")
         config = os.path.join(sound, "asound.conf")
         with open(config, "w") as file:
-            file.write(alsa_config or ALSA_CONFIG % self.wav)
+            file.write(ALSA_CONFIG % self.wav)
         self.log = os.path.join(root, name + ".stderr")
+        env = {**desktop.env, "ALSA_CONFIG_PATH": config, **(env or {})}
         with open(self.log, "w") as log:
             self.process = start_program([exe, *args], cwd=self.folder, stdout=log, stderr=log,
-                                         env=dict(desktop.env, ALSA_CONFIG_PATH=config))
+                                         env=env)
         self.window = None
 
     def wait_for_window(self):
@@ -339,8 +343,8 @@ class Session:
         self.fixtures, self.artifacts = fixtures, artifacts
         self.programs = []
 
-    def start(self, name="run", args=(), alsa_config=None):
-        program = Program(self.desktop, self.exe, self.root, name, args, alsa_config)
+    def start(self, name="run", args=(), env=None):
+        program = Program(self.desktop, self.exe, self.root, name, args, env)
         self.programs.append(program)
         program.wait_for_window()
         return program
@@ -390,32 +394,19 @@ def check_notes(bars, allowed, what):
 # --- the sound -------------------------------------------------------------------
 
 def read_wav(path):
-    """The first channel's samples as floats, and the rate. The data chunk is
-    read to the end of the file: its size is only written when the stream
-    is closed."""
-    with open(path, "rb") as file:
-        data = file.read()
-    check(data[:4] == b"RIFF" and data[8:12] == b"WAVE", "no WAV in " + path)
-    at, fmt = 12, b""
-    while at + 8 <= len(data):
-        kind, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], "little")
-        if kind == b"fmt ":
-            fmt = data[at + 8:at + 8 + size]
-        if kind == b"data":
-            body = data[at + 8:]
-            break
-        at += 8 + size
-    else:
-        raise Failure("the WAV has no data chunk")
-    tag, channels = int.from_bytes(fmt[0:2], "little"), int.from_bytes(fmt[2:4], "little")
-    rate, bits = int.from_bytes(fmt[4:8], "little"), int.from_bytes(fmt[14:16], "little")
-    formats = {(1, 16): ("h", 32768.0), (1, 32): ("i", 2147483648.0), (3, 32): ("f", 1.0)}
-    check((tag, bits) in formats, "WAV sample format %d with %d bits" % (tag, bits))
-    code, scale = formats[tag, bits]
-    samples = array.array(code)
-    frame = samples.itemsize * channels
-    samples.frombytes(body[:len(body) // frame * frame])
-    return [v / scale for v in samples[::channels]], rate
+    """The samples of a 16-bit mono WAV file as floats, and its rate."""
+    try:
+        with wave.open(path, "rb") as file:
+            check(file.getnchannels() == 1 and file.getsampwidth() == 2,
+                  "the stream has %d channels of %d bytes, not one of 16-bit samples" % (
+                      file.getnchannels(), file.getsampwidth()))
+            data = file.readframes(file.getnframes())
+            rate = file.getframerate()
+    except (wave.Error, EOFError) as error:
+        raise Failure("no WAV in %s: %s" % (path, error))
+    samples = array.array("h")
+    samples.frombytes(data)
+    return [v / 32768.0 for v in samples], rate
 
 
 def fade_crossing(x, omega, fit_from, fit_to, walk_from, step):
@@ -613,50 +604,34 @@ def case_bad_files(session):
 
 # --- sound through a sound server ----------------------------------------------
 
-# ALSA's default device as on a PulseAudio or PipeWire desktop: the pulse
-# plugin of the program's own architecture.
-PULSE_ALSA_CONFIG = "pcm.!default { type pulse }\nctl.!default { type pulse }\n"
-
-
 class PulseAudio:
-    """A private PulseAudio server, found through the desktop's own
-    XDG_RUNTIME_DIR, playing into a null sink whose output is recorded as
-    raw 16-bit mono at 48 kHz."""
+    """The private PulseAudio server of the sound tests, started in `folder`
+    by tests/support/private-pulseaudio.sh: a null sink recorded as raw 16-bit
+    mono at 48 kHz. self.env is what a program needs to reach it: ALSA's
+    default device through the pulse plugin of the program's own
+    architecture, as on a PulseAudio or PipeWire desktop."""
 
     RATE = 48000
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                          "private-pulseaudio.sh")
 
-    def __init__(self, desktop, folder):
-        self.env, self.folder = desktop.env, folder
-        self.raw = os.path.join(folder, "pulse-capture.raw")
+    def __init__(self, folder):
+        self.folder = folder
+        self.raw = os.path.join(folder, "capture.raw")
 
     def __enter__(self):
-        log = os.path.join(self.folder, "pulseaudio.stderr")
-        with open(log, "w") as output:
-            self.server = subprocess.Popen(
-                ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                 "-L", "module-null-sink sink_name=capture rate=%d channels=1" % self.RATE,
-                 "-L", "module-native-protocol-unix auth-anonymous=1"],
-                env=self.env, stdout=output, stderr=output)
-
-        def up():
-            check(self.server.poll() is None, "pulseaudio ended at start")
-            return subprocess.run(["pactl", "info"], env=self.env,
-                                  capture_output=True).returncode == 0
-        wait_for("pulseaudio", up)
-        # Asking for low latency keeps the null sink rendering in short blocks.
-        with open(self.raw, "wb") as output:
-            self.recorder = subprocess.Popen(
-                ["parec", "--latency-msec=20", "-d", "capture.monitor", "--raw",
-                 "--format=s16le", "--rate=%d" % self.RATE, "--channels=1"],
-                env=self.env, stdout=output)
-        # Sound played before the recorder's stream has started is not kept.
-        wait_for("the recorder's first samples", lambda: os.path.getsize(self.raw) > 0)
+        try:
+            started = subprocess.run(["bash", self.SCRIPT, "start", self.folder],
+                                     capture_output=True, text=True, timeout=3 * WAIT)
+        except subprocess.TimeoutExpired:
+            self.__exit__()
+            raise Failure("the private PulseAudio did not start in %d s" % (3 * WAIT))
+        check(started.returncode == 0, "the private PulseAudio did not start:\n" + started.stderr)
+        self.env = dict(line.split("=", 1) for line in started.stdout.splitlines())
         return self
 
     def __exit__(self, *_):
-        for process in (self.recorder, self.server):
-            process.terminate()
-            process.wait(timeout=WAIT)
+        subprocess.run(["bash", self.SCRIPT, "stop", self.folder], timeout=2 * WAIT)
 
     def samples(self):
         with open(self.raw, "rb") as file:
@@ -681,8 +656,8 @@ def case_pulse(session):
     the count-in and the page's first bar, each 500 ms at tempo 120."""
     root = os.path.join(session.root, "pulse")
     os.makedirs(root)
-    with PulseAudio(session.desktop, root) as pulse:
-        program = session.start(alsa_config=PULSE_ALSA_CONFIG)
+    with PulseAudio(root) as pulse:
+        program = session.start(env=pulse.env)
         session.put(program, "page.txt", "data.txt")
         program.open("data.txt")
         program.pick_with_mouse("tempo", 3, 4)

@@ -1,5 +1,6 @@
 // Plays tones in a child process whose ALSA configuration sends the default
 // device into a WAV file, then checks what was written, sample by sample.
+#include "Capture.h"
 #include "SoundDevice.h"
 
 #include <gtest/gtest.h>
@@ -69,27 +70,7 @@ Wav ReadWav(const fs::path& file) {
     return wav;
 }
 
-int Peak(const std::int16_t* samples, std::size_t count) {
-    int peak = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(int{samples[i]}));
-    return peak;
-}
-
-// Counts whole periods between the first and the last rising zero crossing,
-// each placed between its two samples by linear interpolation.
-double MeasuredFrequency(const std::int16_t* samples, std::size_t count) {
-    double first = 0, last = 0;
-    int crossings = 0;
-    for (std::size_t i = 1; i < count; ++i) {
-        if (samples[i - 1] < 0 && samples[i] >= 0) {
-            last = (i - 1) + double(-samples[i - 1]) / (samples[i] - samples[i - 1]);
-            if (crossings++ == 0)
-                first = last;
-        }
-    }
-    return crossings < 2 ? 0 : (crossings - 1) * double(sampleRate) / (last - first);
-}
+using capture::Peak;
 
 // The checks for one sounding tone of `count` samples. The middle part
 // leaves out 10 ms at each end for the fades.
@@ -101,7 +82,7 @@ void ExpectTone(const std::int16_t* tone, std::size_t count, unsigned frequency)
     const int peak = Peak(middle, middleCount);
     ASSERT_GT(peak, 1000) << "the tone is all but silent";
 
-    EXPECT_NEAR(MeasuredFrequency(middle, middleCount), frequency, 1.0);
+    EXPECT_NEAR(capture::Pitch(middle, middleCount), frequency, 1.0);
 
     // Full level from period to period: no gap and no dip inside the tone.
     const std::size_t period = sampleRate / frequency + 1;

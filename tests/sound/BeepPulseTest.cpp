@@ -2,6 +2,7 @@
 // records the sink in real time, as a desktop would hear them: the timing
 // paths (the margin, stalls, the lead-in after a pause) that a file capture
 // cannot show.
+#include "Capture.h"
 #include "SoundDevice.h"
 
 #include <gtest/gtest.h>
@@ -12,69 +13,38 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 bool OnPath(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A found tone: [begin, end) in samples, and its pitch.
-struct Heard {
-    std::ptrdiff_t begin, end;
+// A found tone, and its pitch.
+struct Heard : capture::Run {
     double hertz;
 };
 
 struct Recording {
-    std::vector<std::int16_t> samples;
     std::vector<Heard> tones;
     std::ptrdiff_t longestHole = 0; // the longest run of zeros between tones
-    int clicks = 0;
+    std::size_t clicks = 0;
 };
 
-// Tones are where the largest |sample| within 40 samples (half a period of
-// 349 Hz) stands above a quarter of the peak. A click is a second difference
-// over 4 % of the peak; no sine up to 1047 Hz makes one over 1.9 %.
-Recording Analyse(std::vector<std::int16_t> x) {
+Recording Analyse(const std::vector<std::int16_t>& x) {
     Recording r;
-    const std::ptrdiff_t n = std::ssize(x);
-    int peak = 1;
-    for (std::int16_t s : x)
-        peak = std::max(peak, std::abs(int{s}));
-    std::vector<int> absolute(x.size());
-    std::transform(x.begin(), x.end(), absolute.begin(),
-                   [](std::int16_t s) { return std::abs(s); });
-    auto loud = [&](std::ptrdiff_t i) {
-        const auto from = absolute.begin() + std::max<std::ptrdiff_t>(0, i - 40);
-        const auto to = absolute.begin() + std::min(n, i + 41);
-        return *std::max_element(from, to) * 4 >= peak;
-    };
-    for (std::ptrdiff_t i = 0; i < n;) {
-        if (!loud(i)) {
-            ++i;
-            continue;
-        }
-        std::ptrdiff_t j = i;
-        while (j < n && loud(j))
-            ++j;
-        int crossings = 0;
-        for (std::ptrdiff_t k = i + 1; k < j; ++k)
-            crossings += x[k - 1] < 0 && x[k] >= 0;
-        r.tones.push_back({i, j, crossings * double(sampleRate) / double(j - i)});
-        i = j;
-    }
+    for (const capture::Run& tone : capture::Tones(x))
+        r.tones.push_back({tone, capture::Pitch(x.data() + tone.begin, tone.end - tone.begin)});
     if (!r.tones.empty()) {
         std::ptrdiff_t run = 0;
         for (std::ptrdiff_t i = r.tones.front().begin; i < r.tones.back().end; ++i) {
@@ -82,9 +52,7 @@ Recording Analyse(std::vector<std::int16_t> x) {
             r.longestHole = std::max(r.longestHole, run);
         }
     }
-    for (std::ptrdiff_t i = 1; i + 1 < n; ++i)
-        r.clicks += std::abs(x[i + 1] - 2 * x[i] + x[i - 1]) * 25 > peak;
-    r.samples = std::move(x);
+    r.clicks = capture::Clicks(x).size();
     return r;
 }
 
@@ -98,65 +66,29 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "zarvane-pulse-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        fs::create_directories(dir_ / "runtime");
-        fs::create_directories(dir_ / "home");
-        fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-        std::ofstream(dir_ / "asoundrc")
-            << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
-        env_ = "env XDG_RUNTIME_DIR='" + (dir_ / "runtime").string() + "' HOME='" +
-               (dir_ / "home").string() + "' ALSA_CONFIG_PATH='" + (dir_ / "asoundrc").string() +
-               "' ";
-        ASSERT_EQ(run("pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:'" +
-                      (dir_ / "pulse.log").string() +
-                      "' -L 'module-null-sink sink_name=cap rate=48000' "
-                      "-L 'module-native-protocol-unix auth-anonymous=1' 2>/dev/null"),
-                  0);
-        server_ = true;
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            up = run("pactl info >/dev/null 2>&1") == 0;
-            if (!up)
-                std::this_thread::sleep_for(milliseconds(50));
-        }
-        ASSERT_TRUE(up) << "the private PulseAudio did not come up";
-        startRecorder();
+        FILE* started = popen(server("start").c_str(), "r");
+        ASSERT_NE(started, nullptr);
+        // Its environment, NAME=VALUE a line, goes before every player.
+        env_ = "env";
+        char line[4096];
+        while (std::fgets(line, sizeof line, started))
+            env_ += " '" + std::string(line, std::strcspn(line, "\n")) + "'";
+        env_ += ' ';
+        ASSERT_EQ(pclose(started), 0) << "the private PulseAudio did not start";
+        // A moment for the sink to settle into the recorder's short blocks.
+        std::this_thread::sleep_for(milliseconds(300));
     }
 
     void TearDown() override {
-        if (recorder_ > 0) {
-            kill(recorder_, SIGTERM);
-            waitpid(recorder_, nullptr, 0);
-        }
-        if (server_)
-            run("pulseaudio -k 2>/dev/null");
-        // The server may still be removing its files as it goes.
-        std::error_code failed{ENOTEMPTY, std::generic_category()};
-        for (int i = 0; failed && !dir_.empty() && i < 100; ++i) {
-            if (i > 0)
-                std::this_thread::sleep_for(milliseconds(20));
-            fs::remove_all(dir_, failed);
+        if (!dir_.empty()) {
+            std::system(server("stop").c_str());
+            fs::remove_all(dir_);
         }
     }
 
-    int run(const std::string& command) { return std::system((env_ + command).c_str()); }
-
-    // A recorder asking for 20 ms keeps the null sink rendering in short
-    // blocks, as a sound card does; we wait until its first data has come.
-    void startRecorder() {
-        recorder_ = fork();
-        if (recorder_ == 0) {
-            const std::string command = "exec " + env_ +
-                                        "parec --latency-msec=20 -d cap.monitor --raw "
-                                        "--format=s16le --rate=48000 --channels=1 >'" +
-                                        (dir_ / "capture.raw").string() + "'";
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto until = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < until &&
-               (!fs::exists(dir_ / "capture.raw") || fs::file_size(dir_ / "capture.raw") == 0))
-            std::this_thread::sleep_for(milliseconds(20));
-        std::this_thread::sleep_for(milliseconds(300));
+    std::string server(const char* what) const {
+        return std::string("bash '") + PRIVATE_PULSEAUDIO + "' " + what + " '" + dir_.string() +
+               "'";
     }
 
     struct Played {
@@ -202,20 +134,10 @@ protected:
         return played;
     }
 
-    Recording recording() {
-        std::ifstream in(dir_ / "capture.raw", std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        std::vector<std::int16_t> samples(bytes.size() / 2);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] =
-                std::int16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
-        return Analyse(std::move(samples));
-    }
+    Recording recording() const { return Analyse(capture::ReadRaw(dir_ / "capture.raw")); }
 
     fs::path dir_;
     std::string env_;
-    bool server_ = false;
-    pid_t recorder_ = -1;
 };
 
 constexpr double msFrames = double(framesPerMs);
@@ -273,7 +195,7 @@ TEST_F(BeepOnPulseAudio, AfterAPauseTheNextToneIsLedInBySilence) {
 // the queue as PulseAudio does. Here the plugin cannot even be loaded, so
 // every tone heard came through the "pulse" device.
 TEST_F(BeepOnPulseAudio, WhereDefaultIsPipeWiresPluginTonesGoThroughThePulseDevice) {
-    std::ofstream(dir_ / "asoundrc", std::ios::trunc)
+    std::ofstream(dir_ / "asound.conf", std::ios::trunc)
         << "pcm_type.pipewire { lib \"" << (dir_ / "no-such-plugin.so").string() << "\" }\n"
         << "pcm.!default { type pipewire }\npcm.pulse { type pulse }\n";
     const Played played = play("440:300 660:300");
