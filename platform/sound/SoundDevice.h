@@ -19,7 +19,7 @@ constexpr std::uint64_t marginFrames = 250 * framesPerMs;
 
 // Sounds `tone` on ALSA's default device (on a PipeWire desktop, through its
 // PulseAudio service), returning when no more than the margin of it is left
-// to be heard (see SoundDevice.cpp). Without a usable device it says so once
+// to be heard (see ToneStream.cpp). Without a usable device it says so once
 // on stderr, waits as long as the tone lasts and returns false; the device is
 // tried again at the first tone after a pause.
 bool PlayOnSoundDevice(const ToneWave& tone);
