@@ -11,9 +11,22 @@ struct ProcessStream {
     SteadySoundClock clock;
     ToneStream stream{device, clock};
 };
+
+// Made at the first tone, so a program that sounds none opens no device.
+bool played = false;
+
+ProcessStream& process() {
+    static ProcessStream process;
+    return process;
+}
 } // namespace
 
 bool PlayOnSoundDevice(const ToneWave& tone) {
-    static ProcessStream process;
-    return process.stream.play(tone);
+    played = true;
+    return process().stream.play(tone);
+}
+
+void EndOfTones() {
+    if (played)
+        process().stream.endOfPlay();
 }

@@ -23,3 +23,9 @@ constexpr std::uint64_t marginFrames = 250 * framesPerMs;
 // on stderr, waits as long as the tone lasts and returns false; the device is
 // tried again at the first tone after a pause.
 bool PlayOnSoundDevice(const ToneWave& tone);
+
+// The tones given so far are a play that is over: silence goes behind its
+// last tone, and a tone after a pause starts afresh instead of on the old
+// beat. The event dispatch says so when a handler returns; a program that
+// plays outside it says so at each pause of its own.
+void EndOfTones();

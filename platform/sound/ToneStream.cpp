@@ -19,17 +19,9 @@ constexpr milliseconds stallTime{5000};
 constexpr milliseconds retryPause{500};
 // Failed writes in a row, each recovered, after which we count it as gone.
 constexpr int maxFailedWrites = 10;
-// A stream found dry this soon after the previous call returned was stalled
-// in the middle of a play; a dry stream found later had a pause (a person
-// starting the next play needs longer than this) and starts afresh.
-constexpr milliseconds nextCallWithin{100};
 // Less than this still queued counts as dry for the beat: such a reading
 // says more about the stall than about when the queue will be heard.
 constexpr std::int64_t nearlyDryFrames = 10 * framesPerMs;
-// How long before the queue runs out the silence after a play's last tone
-// is queued: a server cycle (21 ms at our period) and room for this thread
-// to wake.
-constexpr milliseconds trailAhead{100};
 // How long we look for the next cycle of PipeWire's graph (see
 // placeBeatOnNextCycle): one cycle, and room for a restarted stream to join.
 constexpr milliseconds nextCycleWithin{40};
@@ -39,16 +31,9 @@ std::chrono::microseconds framesToTime(std::int64_t frames) {
 }
 } // namespace
 
-ToneStream::ToneStream(PcmDevice& device, SoundClock& clock)
-    : device_(device), clock_(clock), watcher_([this] { trailEachPlay(); }) {}
+ToneStream::ToneStream(PcmDevice& device, SoundClock& clock) : device_(device), clock_(clock) {}
 
 ToneStream::~ToneStream() {
-    {
-        const std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    wake_.notify_one();
-    watcher_.join();
     if (!open_)
         return;
     // Let the last tone finish rather than cut it off at exit.
@@ -63,22 +48,19 @@ ToneStream::~ToneStream() {
 }
 
 bool ToneStream::play(const ToneWave& tone) {
-    const std::lock_guard lock(mutex_);
-    ++calls_;
     sawQueued_ = false;
     heardBy_ = std::max(heardBy_, clock_.now()) + framesToTime(tone.frames());
     if (!open_ && clock_.now() >= retryAt_)
         open();
     if (open_)
         restartIfStopped();
+    playing_ = true;
     if (open_)
         write(dropDue(tone));
     if (open_)
         startIfWaiting();
     if (open_) {
         waitUntilNearlyPlayed();
-        lastReturn_ = clock_.now();
-        wake_.notify_one();
         return true;
     }
     // Without a device the tone still takes its time, and so does what
@@ -107,7 +89,7 @@ void ToneStream::restartIfStopped() {
     std::int64_t room = 0, queued = 0;
     device_.readQueue(room, queued);
     const PcmDevice::State state = device_.state();
-    const bool midPlay = started_ && clock_.now() - lastReturn_ < nextCallWithin;
+    const bool midPlay = started_ && playing_;
     if (state == PcmDevice::State::Running) {
         // PipeWire's PulseAudio service lets a stream run dry without saying
         // so, and would then play the rest of the play late by the stall;
@@ -300,29 +282,20 @@ void ToneStream::waitUntilNearlyPlayed() {
 // PipeWire's PulseAudio service plays only whole cycles of a stream that has
 // run dry and keeps the rest until more comes: the end of the last tone of a
 // play would be cut with a click and heard at the start of the next play. So
-// when a call has returned with its tone queued and no call follows by
-// shortly before the queue runs out, silence is queued after the tone. A
-// stall of the whole process stops this thread too. Until the play is over
-// (no call within nextCallWithin of the last return) we wait even so: a call
-// that returned late, after a stall, has less than trailAhead queued, and
-// silence put in before the next call would sound in the middle of the play.
-void ToneStream::trailEachPlay() {
-    std::unique_lock lock(mutex_);
-    std::uint64_t trailed = 0;
-    for (;;) {
-        wake_.wait(lock, [&] { return closing_ || (sawQueued_ && calls_ != trailed); });
-        if (closing_)
-            return;
-        const auto calls = calls_;
-        const auto trailAt = std::max(beatAt_ - trailAhead, lastReturn_ + nextCallWithin);
-        if (wake_.wait_until(lock, trailAt, [&] { return closing_ || calls_ != calls; }))
-            continue;
-        trailed = calls;
-        // Only behind a tone still queued: into a queue run dry it would
-        // only put the next tone late.
-        if (open_ && clock_.now() < beatAt_ && device_.state() == PcmDevice::State::Running)
-            write(ToneWave(0, trailFrames));
-    }
+// when the play is over, silence is queued after its last tone, which the
+// margin still holds. Not before: a call that returned late, after a stall,
+// has little queued, and silence put in before the next call would sound in
+// the middle of the play.
+void ToneStream::endOfPlay() {
+    playing_ = false;
+    if (!open_ || !sawQueued_)
+        return;
+    std::int64_t room = 0, queued = 0;
+    device_.readQueue(room, queued);
+    // Only behind a tone still queued: into a queue run dry it would only put
+    // the next tone late.
+    if (clock_.now() < beatAt_ && device_.state() == PcmDevice::State::Running)
+        write(ToneWave(0, trailFrames));
 }
 
 // Closes the stream; a later call opens it again (see play).

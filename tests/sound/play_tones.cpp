@@ -1,9 +1,11 @@
 // Plays the tones given as FREQUENCY:MILLISECONDS arguments one after another
 // and prints what each Beep returned, one line each, as soon as it returns.
-// pause:MILLISECONDS waits that long between two tones. With --times first,
-// each line also gives how long the call took in ms. The capture tests run it in a child process
-// under a private ALSA configuration.
+// pause:MILLISECONDS ends the play so far and waits that long, as a person
+// between two plays would. With --times first, each line also gives how long
+// the call took in ms. The capture tests run it in a child process under a
+// private ALSA configuration.
 #include "Beep.h"
+#include "SoundDevice.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
         unsigned frequency = 0;
         unsigned milliseconds = 0;
         if (std::sscanf(argv[i], "pause:%u", &milliseconds) == 1) {
+            EndOfTones();
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
             continue;
         }
