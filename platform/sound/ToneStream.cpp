@@ -171,11 +171,13 @@ bool ToneStream::placeBeatOnNextCycle(std::int64_t room) {
     return false;
 }
 
-// `tone` without the part of it that a stall has made due already.
+// `tone` without the part of it that a stall has made due already, counted
+// from where the tone is to go on (after a run dry in the middle of a long
+// tone, from what was written of it).
 ToneWave ToneStream::dropDue(const ToneWave& tone) {
-    const std::uint64_t drop = std::min<std::uint64_t>(dropFrames_, tone.frames());
+    const std::uint64_t drop = std::min<std::uint64_t>(dropFrames_, tone.frames() - tone.start());
     dropFrames_ -= drop;
-    return drop ? tone.resumedAt(drop) : tone;
+    return drop ? tone.resumedAt(tone.start() + drop) : tone;
 }
 
 bool ToneStream::prepare() {

@@ -242,6 +242,18 @@ INSTANTIATE_TEST_SUITE_P(
                    .heard = {500, 500, 500, 500, 500, 500},
                    .returns = {450, 950, 1450, 1950, 2450, 2950},
                    .results = "111111",
-                   .silence = 400}),
+                   .silence = 400},
+        // A tone longer than the room waits for it; stopped there past the
+        // queue, the write finds it run dry and goes on from the beat: the
+        // rest of the long tone and 81.3 ms of the next are due.
+        StreamCase{.name = "RunDryWhileALongToneWaitsForRoom",
+                   .device = server,
+                   .steps = {Tone(500), Tone(1200), Tone(500), endOfPlay},
+                   .stops = {{460, 1500}},
+                   .starts = {200, 700, 1900},
+                   .heard = {500, 1050, 500 - 81.33},
+                   .returns = {450, 1960, 2150},
+                   .results = "111",
+                   .silence = 421.33}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 } // namespace
