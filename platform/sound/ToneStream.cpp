@@ -202,6 +202,7 @@ void ToneStream::write(const ToneWave& tone) {
     ToneWave wave = tone;
     std::uint64_t written = wave.start();
     int failedWrites = 0;
+    auto tookSome = clock_.now();
     while (written < wave.frames()) {
         const std::size_t count = std::min<std::uint64_t>(chunkFrames, wave.frames() - written);
         std::int64_t result = device_.write(wave, written, count);
@@ -211,9 +212,15 @@ void ToneStream::write(const ToneWave& tone) {
             startIfWaiting();
             if (!open_)
                 break;
-            result = waitForRoom();
+            // A wake-up, with room or (as some devices wake) without, is no
+            // failure; a device that takes nothing for so long is.
+            const int ready = device_.waitForRoom(stallTime);
+            if (ready > 0 && clock_.now() - tookSome < stallTime)
+                continue;
+            result = ready < 0 ? ready : -ETIMEDOUT;
         }
         if (result > 0) {
+            tookSome = clock_.now();
             written += result;
             beatAt_ += framesToTime(result);
             failedWrites = 0;
@@ -240,12 +247,6 @@ void ToneStream::write(const ToneWave& tone) {
             break;
         }
     }
-}
-
-// 0 once there is room, a negative error otherwise.
-std::int64_t ToneStream::waitForRoom() {
-    const int ready = device_.waitForRoom(stallTime);
-    return ready == 0 ? -ETIMEDOUT : std::min(ready, 0);
 }
 
 // Waiting for the device to drain would leave a gap before the next tone;

@@ -32,7 +32,6 @@ private:
     bool prepare();
     void startIfWaiting();
     void write(const ToneWave& tone);
-    std::int64_t waitForRoom();
     void waitUntilNearlyPlayed();
     void lose(const char* step, int err);
 

@@ -254,6 +254,21 @@ INSTANTIATE_TEST_SUITE_P(
                    .heard = {500, 1050, 500 - 81.33},
                    .returns = {450, 1960, 2150},
                    .results = "111",
-                   .silence = 421.33}),
+                   .silence = 421.33},
+        // A tone longer than the room waits for it; the server makes room a
+        // cycle at a time, and each wait wakes a dozen times, a ms apart,
+        // without room first: the play goes on unharmed.
+        StreamCase{.name = "WakeUpsWithoutRoom",
+                   .device = {.reportsRunDry = false,
+                              .cycles = true,
+                              .cyclePhaseMs = 7,
+                              .wakeupsWithoutRoom = 12},
+                   .steps = {Tone(500), Tone(1200), Tone(500), endOfPlay},
+                   .stops = {},
+                   .starts = {207, 707, 1907},
+                   .heard = {500, 1200, 500},
+                   .returns = {457, 1657.08, 2157.08},
+                   .results = "111",
+                   .silence = 400}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 } // namespace
