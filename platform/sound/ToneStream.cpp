@@ -266,6 +266,11 @@ void ToneStream::waitUntilNearlyPlayed() {
         started_ = true;
         if (queued <= nearlyDryFrames) {
             ranDry_ = sawQueued_;
+            // A device that shows nothing queued even now that the tone is
+            // in (ALSA's null device, a file) keeps no time of its own: the
+            // tone takes its time by the clock, as with no device.
+            if (!sawQueued_)
+                clock_.sleepUntil(heardBy_);
             return;
         }
         sawQueued_ = true;

@@ -269,6 +269,17 @@ INSTANTIATE_TEST_SUITE_P(
                    .heard = {500, 1200, 500},
                    .returns = {457, 1657.08, 2157.08},
                    .results = "111",
-                   .silence = 400}),
+                   .silence = 400},
+        // Like ALSA's null device, it shows nothing queued: each call takes
+        // its tone's time by the clock. No trail but the one at exit.
+        StreamCase{.name = "NothingShownQueued",
+                   .device = {.reportsQueue = false},
+                   .steps = Play({endOfPlay}),
+                   .stops = {},
+                   .starts = {200, 700, 1200, 1700, 2200, 2700},
+                   .heard = {500, 500, 500, 500, 500, 500},
+                   .returns = {500, 1000, 1500, 2000, 2500, 3000},
+                   .results = "111111",
+                   .silence = 300}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 } // namespace
