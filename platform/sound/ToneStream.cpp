@@ -116,26 +116,30 @@ void ToneStream::resumeOnBeat() {
     if (!prepare())
         return;
     const auto beat = beatAt_;
-    if (device_.startsAtNextCycle()) {
-        startOnNextCycle();
-    } else {
-        // A period of silence gets the stream going and falls into the gap.
-        // The stream starts once the rest of the tone is queued behind it
-        // (see play): a sound server's report of how much it holds is not
-        // to be trusted so soon after a restart, so we go by what we wrote.
-        const auto heardAt = clock_.now() + framesToTime(device_.periodFrames());
-        write(ToneWave(0, device_.periodFrames()));
-        beatAt_ = heardAt;
-    }
+    placeRestartedStream();
     const auto late = std::chrono::duration_cast<std::chrono::microseconds>(beatAt_ - beat).count();
     dropFrames_ += std::max<std::int64_t>(late, 0) * std::int64_t{framesPerMs} / 1000;
 }
 
-// Through PipeWire's PulseAudio service the restarted stream is a new one in
-// the server, which starts at the next cycle of the graph (21 ms at our
-// period). We start it on silence and see which cycle took it before the
-// tone is written. The silence lasts longer than we look for that cycle.
-void ToneStream::startOnNextCycle() {
+// Where the next frame written to a stream restarted after a stall will be
+// heard (beatAt_): the one place that decides it. The stream gets going on
+// silence, which falls into the gap.
+void ToneStream::placeRestartedStream() {
+    if (!device_.startsAtNextCycle()) {
+        // The stream starts once the rest of the tone is queued behind a
+        // period of silence (see play): a sound server's report of how much
+        // it holds is not to be trusted so soon after a restart, so we go by
+        // what we wrote.
+        const auto heardAt = clock_.now() + framesToTime(device_.periodFrames());
+        write(ToneWave(0, device_.periodFrames()));
+        beatAt_ = heardAt;
+        return;
+    }
+    // Through PipeWire's PulseAudio service the restarted stream is a new one
+    // in the server, which starts at the next cycle of the graph (21 ms at
+    // our period). We start it on silence and see which cycle took it before
+    // the tone is written. The silence lasts longer than we look for that
+    // cycle.
     const std::uint64_t silence = 3 * device_.periodFrames();
     write(ToneWave(0, silence));
     if (!open_)

@@ -26,7 +26,7 @@ private:
     void open();
     void restartIfStopped();
     void resumeOnBeat();
-    void startOnNextCycle();
+    void placeRestartedStream();
     bool placeBeatOnNextCycle(std::int64_t room);
     ToneWave dropDue(const ToneWave& tone);
     bool prepare();
