@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace {
 using std::chrono::milliseconds;
@@ -299,8 +300,9 @@ void ToneStream::waitUntilNearlyPlayed() {
 // has little queued, and silence put in before the next call would sound in
 // the middle of the play.
 void ToneStream::endOfPlay() {
-    playing_ = false;
-    if (!open_ || !sawQueued_)
+    // Every handler's return says so; only the first after a play counts.
+    const bool wasPlaying = std::exchange(playing_, false);
+    if (!wasPlaying || !open_ || !sawQueued_)
         return;
     std::int64_t room = 0, queued = 0;
     device_.readQueue(room, queued);

@@ -146,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                    .returns = {450, 950, 1450, 1950, 2450, 2950},
                    .results = "111111",
                    .silence = 400},
+        // Each handler's return ends a play; one after another adds nothing.
+        StreamCase{.name = "EndOfPlaySaidTwice",
+                   .device = server,
+                   .steps = Play({endOfPlay, endOfPlay}),
+                   .stops = {},
+                   .starts = {200, 700, 1200, 1700, 2200, 2700},
+                   .heard = {500, 500, 500, 500, 500, 500},
+                   .returns = {450, 950, 1450, 1950, 2450, 2950},
+                   .results = "111111",
+                   .silence = 400},
         // The margin bridges it: only the call returns late.
         StreamCase{.name = "CallerStopShorterThanTheMargin",
                    .device = server,
