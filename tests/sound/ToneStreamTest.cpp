@@ -136,18 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
     Timing, ToneStreamCases,
     ::testing::Values(
         // Led in by 200 ms; each call returns with the margin (250 ms) to go.
-        // The play's trail and the one at exit follow the last tone.
+        // The play's trail and the one at exit follow the last tone. Every
+        // handler's return ends a play: a second one adds nothing.
         StreamCase{.name = "SteadyPlay",
-                   .device = server,
-                   .steps = Play({endOfPlay}),
-                   .stops = {},
-                   .starts = {200, 700, 1200, 1700, 2200, 2700},
-                   .heard = {500, 500, 500, 500, 500, 500},
-                   .returns = {450, 950, 1450, 1950, 2450, 2950},
-                   .results = "111111",
-                   .silence = 400},
-        // Each handler's return ends a play; one after another adds nothing.
-        StreamCase{.name = "EndOfPlaySaidTwice",
                    .device = server,
                    .steps = Play({endOfPlay, endOfPlay}),
                    .stops = {},
