@@ -79,6 +79,7 @@ void ToneStream::open() {
     if (err < 0)
         return lose(step, err);
     dropFrames_ = 0;
+    showsQueue_ = false;
 }
 
 // A stream that has run dry is started again. After a pause (between plays)
@@ -271,14 +272,16 @@ void ToneStream::waitUntilNearlyPlayed() {
         started_ = true;
         if (queued <= nearlyDryFrames) {
             ranDry_ = sawQueued_;
-            // A device that shows nothing queued even now that the tone is
-            // in (ALSA's null device, a file) keeps no time of its own: the
-            // tone takes its time by the clock, as with no device.
-            if (!sawQueued_)
+            // A device that has never shown anything queued (ALSA's null
+            // device, a file) keeps no time of its own: the tone takes its
+            // time by the clock, as with no device. A server may show
+            // nothing for a moment after a restart; it keeps time itself.
+            if (!showsQueue_)
                 clock_.sleepUntil(heardBy_);
             return;
         }
         sawQueued_ = true;
+        showsQueue_ = true;
         // Where the next tone will sound; kept from the last call before a
         // stall, so a stream that runs dry knows the beat.
         if (device_.startsAtNextCycle() && !placed)

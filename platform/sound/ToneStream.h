@@ -14,7 +14,8 @@ public:
     ~ToneStream();
 
     // Queues `tone` and returns when no more than the margin of it is left to
-    // be heard; false, after the tone's time, when no device played it.
+    // be heard (on a device that shows nothing queued, when it has ended by
+    // the clock); false, after the tone's time, when no device played it.
     bool play(const ToneWave& tone);
     // The caller's play is over: silence goes behind its last tone, and the
     // next tone starts a new play.
@@ -39,6 +40,8 @@ private:
     SoundClock& clock_;
     // The current or last call has seen its tone queued.
     bool sawQueued_ = false;
+    // The device has shown something queued since it was opened.
+    bool showsQueue_ = false;
     // A call came since the last end of a play.
     bool playing_ = false;
     bool open_ = false;

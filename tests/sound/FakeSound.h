@@ -83,6 +83,9 @@ public:
         double failFromMs = 0;
         int failWrites = 0;
         int writeError = 0;
+        // For this long after each start the queue shows as empty, as a
+        // server's readings may just after a restart.
+        double blindAfterStartMs = 0;
         // Each wait for room wakes this many times (a ms apart) without room
         // first.
         int wakeupsWithoutRoom = 0;
@@ -126,7 +129,8 @@ public:
         if (state_ == State::Prepared) {
             room -= pendingFrames();
             queued = pendingFrames();
-        } else if (state_ == State::Running) {
+        } else if (state_ == State::Running &&
+                   clock_.now() >= startedAt_ + Ms(knobs_.blindAfterStartMs)) {
             room -= held();
             queued = std::max<std::int64_t>(0, NsToFrames(queueEnd_ - clock_.now()));
         }
@@ -187,6 +191,7 @@ public:
         if (state_ != State::Prepared)
             return -EBADFD;
         state_ = State::Running;
+        startedAt_ = clock_.now();
         queueEnd_ = startOf(clock_.now());
         for (const Piece& piece : pending_)
             schedule(piece);
@@ -281,4 +286,5 @@ private:
     std::vector<Piece> heard_;
     // When the last frame queued will have been heard.
     FakeTime queueEnd_{};
+    FakeTime startedAt_{};
 };

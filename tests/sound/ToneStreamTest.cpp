@@ -175,6 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
                    .returns = {450, 950, 2100, 2100, 2450, 2950},
                    .results = "111111",
                    .silence = 421.33},
+        // A started stream shows nothing queued for its first 30 ms. Until
+        // it has shown a queue, the first call keeps time by the clock; once
+        // it has, the server keeps time, and the calls just after the restart
+        // return at once rather than take their tones' time by the clock
+        // (which would run the queue dry again).
+        StreamCase{.name = "NothingShownJustAfterARestart",
+                   .device = {.blindAfterStartMs = 30},
+                   .steps = Play({endOfPlay}),
+                   .stops = {{1400, 700}},
+                   .starts = {200, 700, 1200, 1700, 2200, 2700},
+                   .heard = cutFourth,
+                   .returns = {500, 950, 2100, 2100, 2100, 2100},
+                   .results = "111111",
+                   .silence = 321.33},
         // The whole process stops over the last call's return: its tone is
         // heard whole, no trail goes into the queue run dry, and the next
         // play is led in afresh.
