@@ -147,6 +147,10 @@ int AlsaDevice::readQueue(std::int64_t& room, std::int64_t& queued) {
     return err;
 }
 
+std::int64_t AlsaDevice::room() {
+    return snd_pcm_avail(pcm_);
+}
+
 std::int64_t AlsaDevice::write(const ToneWave& wave, std::uint64_t first, std::size_t count) {
     std::array<std::int16_t, chunkFrames> chunk;
     count = std::min(count, chunk.size());

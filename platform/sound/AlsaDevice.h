@@ -15,6 +15,7 @@ public:
     bool startsAtNextCycle() const override { return viaPipeWire_; }
     State state() override;
     int readQueue(std::int64_t& room, std::int64_t& queued) override;
+    std::int64_t room() override;
     std::int64_t write(const ToneWave& wave, std::uint64_t first, std::size_t count) override;
     int waitForRoom(std::chrono::milliseconds limit) override;
     int start() override;

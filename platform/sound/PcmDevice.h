@@ -30,6 +30,9 @@ public:
     // Room for writing, and frames queued ahead of the next one written
     // (ALSA's avail and delay).
     virtual int readQueue(std::int64_t& room, std::int64_t& queued) = 0;
+    // Room alone (ALSA's avail): readable before the stream has started,
+    // where a server may have no delay to give yet.
+    virtual std::int64_t room() = 0;
     // Queues frames [first, first + count) of `wave`: the frames taken, or an
     // error (-EAGAIN: no room). The device renders them itself, so a fake one
     // can tell which tone each frame it plays came from.

@@ -146,11 +146,11 @@ void ToneStream::placeRestartedStream() {
     write(ToneWave(0, silence));
     if (!open_)
         return;
-    std::int64_t room = 0, queued = 0;
-    device_.readQueue(room, queued);
+    // Room, not the delay: a stream not yet started has none to give.
+    const std::int64_t room = device_.room();
     beatAt_ = clock_.now() + framesToTime(silence);
     startIfWaiting();
-    if (open_)
+    if (open_ && room >= 0)
         placeBeatOnNextCycle(room);
 }
 
@@ -164,8 +164,8 @@ void ToneStream::placeRestartedStream() {
 bool ToneStream::placeBeatOnNextCycle(std::int64_t room) {
     const auto giveUp = clock_.now() + nextCycleWithin;
     while (clock_.now() < giveUp) {
-        std::int64_t now = 0, queued = 0;
-        if (device_.readQueue(now, queued) < 0)
+        const std::int64_t now = device_.room();
+        if (now < 0)
             return false;
         if (now != room) {
             beatAt_ = clock_.now() +

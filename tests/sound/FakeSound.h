@@ -83,6 +83,9 @@ public:
         double failFromMs = 0;
         int failWrites = 0;
         int writeError = 0;
+        // As through PipeWire's PulseAudio service: a stream not yet
+        // started has no delay to read, only room.
+        bool delayOnceStarted = false;
         // For this long after each start the queue shows as empty, as a
         // server's readings may just after a restart.
         double blindAfterStartMs = 0;
@@ -121,6 +124,18 @@ public:
     State state() override { return state_; }
 
     int readQueue(std::int64_t& room, std::int64_t& queued) override {
+        if (knobs_.delayOnceStarted && state_ == State::Prepared)
+            return -EINVAL;
+        return readRoomAndQueue(room, queued);
+    }
+
+    std::int64_t room() override {
+        std::int64_t room = 0, queued = 0;
+        const int err = readRoomAndQueue(room, queued);
+        return err < 0 ? err : room;
+    }
+
+    int readRoomAndQueue(std::int64_t& room, std::int64_t& queued) {
         sync();
         room = buffer;
         queued = 0;
@@ -149,7 +164,7 @@ public:
         if (state_ != State::Prepared && state_ != State::Running)
             return -EBADFD;
         std::int64_t room = 0, queued = 0;
-        readQueue(room, queued);
+        readRoomAndQueue(room, queued);
         const auto taken = std::min<std::int64_t>(std::int64_t(count), room);
         if (taken <= 0)
             return -EAGAIN;
@@ -173,7 +188,7 @@ public:
         while (clock_.now() < giveUp) {
             clock_.sleepUntil(clock_.now() + Ms(1));
             std::int64_t room = 0, queued = 0;
-            if (readQueue(room, queued) < 0)
+            if (readRoomAndQueue(room, queued) < 0)
                 return -EPIPE;
             if (wakeupsLeft_ > 0) {
                 --wakeupsLeft_;

@@ -123,8 +123,10 @@ TEST_P(ToneStreamCases, EveryToneWhereTheBeatPutsItAndEveryReturnOnTime) {
 const FakeDevice::Knobs server{};
 const FakeDevice::Knobs unreportedDry{.reportsRunDry = false};
 // As PipeWire's PulseAudio service: cycles of 21.3 ms, the first 7 ms after
-// the first call, and a queue run dry left running.
-const FakeDevice::Knobs graphCycles{.reportsRunDry = false, .cycles = true, .cyclePhaseMs = 7};
+// the first call, a queue run dry left running, and no delay to read before
+// a stream has started.
+const FakeDevice::Knobs graphCycles{
+    .reportsRunDry = false, .cycles = true, .cyclePhaseMs = 7, .delayOnceStarted = true};
 
 // A stop of 700 ms from 1400 ms holds the third call past the end of its
 // tone at 1700 ms: the queue runs dry for 421 ms, the fourth tone's first
@@ -277,6 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .device = {.reportsRunDry = false,
                               .cycles = true,
                               .cyclePhaseMs = 7,
+                              .delayOnceStarted = true,
                               .wakeupsWithoutRoom = 12},
                    .steps = {Tone(500), Tone(1200), Tone(500), endOfPlay},
                    .stops = {},
