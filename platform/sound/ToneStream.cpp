@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -26,6 +27,17 @@ constexpr std::int64_t nearlyDryFrames = 10 * framesPerMs;
 // How long we look for the next cycle of PipeWire's graph (see
 // placeBeatOnNextCycle): one cycle, and room for a restarted stream to join.
 constexpr milliseconds nextCycleWithin{40};
+// How long we read a restarted stream's report of its delay at most (see
+// placeBeatOnSettledDelay): well past the latency of a sink that mixes ahead
+// without rewinding.
+constexpr milliseconds settleWithin{300};
+// A report that took longer than this to read says less than the clock.
+constexpr std::chrono::microseconds readWithin{1000};
+// Room for a fresh report from the server to arrive, on a busy machine too.
+constexpr milliseconds reportSlack{30};
+// How long, and how closely, the reports must agree to count.
+constexpr milliseconds steadyFor{10};
+constexpr std::chrono::microseconds steadyWithin{250};
 
 std::chrono::microseconds framesToTime(std::int64_t frames) {
     return std::chrono::microseconds(frames * 1000 / std::int64_t{framesPerMs});
@@ -124,24 +136,11 @@ void ToneStream::resumeOnBeat() {
 }
 
 // Where the next frame written to a stream restarted after a stall will be
-// heard (beatAt_): the one place that decides it. The stream gets going on
-// silence, which falls into the gap.
+// heard (beatAt_): the one place that decides it. The restarted stream is a
+// new one in the sound server, and where it starts is the server's to say:
+// we start it on silence, which falls into the gap, and place the beat from
+// what the server shows before the tone is written.
 void ToneStream::placeRestartedStream() {
-    if (!device_.startsAtNextCycle()) {
-        // The stream starts once the rest of the tone is queued behind a
-        // period of silence (see play): a sound server's report of how much
-        // it holds is not to be trusted so soon after a restart, so we go by
-        // what we wrote.
-        const auto heardAt = clock_.now() + framesToTime(device_.periodFrames());
-        write(ToneWave(0, device_.periodFrames()));
-        beatAt_ = heardAt;
-        return;
-    }
-    // Through PipeWire's PulseAudio service the restarted stream is a new one
-    // in the server, which starts at the next cycle of the graph (21 ms at
-    // our period). We start it on silence and see which cycle took it before
-    // the tone is written. The silence lasts longer than we look for that
-    // cycle.
     const std::uint64_t silence = 3 * device_.periodFrames();
     write(ToneWave(0, silence));
     if (!open_)
@@ -150,17 +149,74 @@ void ToneStream::placeRestartedStream() {
     const std::int64_t room = device_.room();
     beatAt_ = clock_.now() + framesToTime(silence);
     startIfWaiting();
-    if (open_ && room >= 0)
+    if (open_ && room >= 0 && device_.startsAtNextCycle())
         placeBeatOnNextCycle(room);
+    else if (open_ && room >= 0)
+        placeBeatOnSettledDelay(room, silence);
 }
 
-// PipeWire's PulseAudio service takes a cycle's worth of a stream at the
-// start of each cycle of its graph and at once makes room for as much, so
-// room appearing marks when what was queued started to sound, to a fraction
-// of a millisecond. Its readings of the delay are off by up to a cycle, and
-// stand still for the first 100 ms or so of a stream. Room is looked for
-// from `room`; if no cycle comes (the stream has run dry, or the server is
-// stalled), the beat stays as it was.
+// A sound server plays a restarted stream at once on a sink that can rewind
+// what it has mixed ahead, but only after that (up to the sink's latency) on
+// one that cannot. Its report of the delay says which, once it comes from
+// after the server has taken some of the stream. Until then the report runs
+// on from the start as if the stream played, then stands still, putting the
+// beat early. So the beat goes where the report puts it once it has held for
+// steadyFor and one is sure to have come after room (more than `room`):
+// PulseAudio's client library asks for a report at intervals that double
+// from 10 ms after the start, so after room at t one comes by 2t + 10 ms. A
+// report of nothing queued says nothing yet. The silence is topped up
+// meanwhile, by what was written: a stream that starts late holds more.
+void ToneStream::placeBeatOnSettledDelay(std::int64_t room, std::uint64_t silence) {
+    const auto start = clock_.now();
+    const auto giveUp = start + settleWithin;
+    const auto period = device_.periodFrames();
+    std::uint64_t topped = 0;
+    std::optional<time_point> reportedBy;
+    // Where the reports holding steady put the end of the silence written
+    // first, and since when they have.
+    std::optional<time_point> steady;
+    time_point steadySince{};
+    while (open_ && clock_.now() < giveUp) {
+        std::int64_t now = 0, queued = 0;
+        const auto before = clock_.now();
+        if (device_.readQueue(now, queued) < 0 || device_.state() != PcmDevice::State::Running)
+            break;
+        const auto after = clock_.now();
+        if (queued > nearlyDryFrames) {
+            if (!reportedBy && now > room)
+                reportedBy = after + (after - start) + milliseconds(10) + reportSlack;
+            room = now;
+        }
+        if (queued > nearlyDryFrames && after - before <= readWithin) {
+            const auto silenceEnds =
+                after + framesToTime(queued - static_cast<std::int64_t>(topped));
+            if (!steady || silenceEnds - *steady > steadyWithin ||
+                *steady - silenceEnds > steadyWithin) {
+                steady = silenceEnds;
+                steadySince = after;
+            } else if (reportedBy && after >= *reportedBy && after - steadySince >= steadyFor) {
+                break;
+            }
+        }
+        if (start + framesToTime(silence + topped) - clock_.now() < framesToTime(2 * period)) {
+            write(ToneWave(0, period));
+            topped += period;
+            room -= static_cast<std::int64_t>(period);
+        }
+        clock_.sleepUntil(clock_.now() + milliseconds(1));
+    }
+    if (steady)
+        beatAt_ = *steady + framesToTime(topped);
+}
+
+// Through PipeWire's PulseAudio service a restarted stream starts at the next
+// cycle of the graph (21 ms at our period), which the silence outlasts. The
+// service takes a cycle's worth of a stream at the start of each cycle of its
+// graph and at once makes room for as much, so room appearing marks when what
+// was queued started to sound, to a fraction of a millisecond. Its readings
+// of the delay are off by up to a cycle, and stand still for the first 100 ms
+// or so of a stream. Room is looked for from `room`; if no cycle comes (the
+// stream has run dry, or the server is stalled), the beat stays as it was.
 bool ToneStream::placeBeatOnNextCycle(std::int64_t room) {
     const auto giveUp = clock_.now() + nextCycleWithin;
     while (clock_.now() < giveUp) {

@@ -29,6 +29,7 @@ private:
     void resumeOnBeat();
     void placeRestartedStream();
     bool placeBeatOnNextCycle(std::int64_t room);
+    void placeBeatOnSettledDelay(std::int64_t room, std::uint64_t silence);
     ToneWave dropDue(const ToneWave& tone);
     bool prepare();
     void startIfWaiting();

@@ -78,6 +78,12 @@ public:
         bool cycles = false;
         // Where the cycles fall against the clock's origin.
         double cyclePhaseMs = 0;
+        // The sink has mixed this far ahead and cannot take it back: a
+        // stream (re)started is heard only after it. The server's report of
+        // the delay leaves it out, as if the stream had started at once,
+        // until `staleReportMs` after the stream began to sound.
+        double mixAheadMs = 0;
+        double staleReportMs = 0;
         // The first `failWrites` writes from `failFromMs` on fail with
         // `writeError`.
         double failFromMs = 0;
@@ -147,7 +153,10 @@ public:
         } else if (state_ == State::Running &&
                    clock_.now() >= startedAt_ + Ms(knobs_.blindAfterStartMs)) {
             room -= held();
-            queued = std::max<std::int64_t>(0, NsToFrames(queueEnd_ - clock_.now()));
+            const Nanoseconds unsaid = clock_.now() < soundsFrom_ + Ms(knobs_.staleReportMs)
+                                           ? Ms(knobs_.mixAheadMs)
+                                           : Nanoseconds{};
+            queued = std::max<std::int64_t>(0, NsToFrames(queueEnd_ - unsaid - clock_.now()));
         }
         return state_ == State::RanDry ? -EPIPE : 0;
     }
@@ -207,7 +216,8 @@ public:
             return -EBADFD;
         state_ = State::Running;
         startedAt_ = clock_.now();
-        queueEnd_ = startOf(clock_.now());
+        queueEnd_ = startOf(clock_.now()) + Ms(knobs_.mixAheadMs);
+        soundsFrom_ = queueEnd_;
         for (const Piece& piece : pending_)
             schedule(piece);
         pending_.clear();
@@ -267,7 +277,8 @@ private:
     std::int64_t held() const {
         const FakeTime now = clock_.now();
         const FakeTime taken = knobs_.cycles ? cycleAfter(now, false) : now;
-        return std::max<std::int64_t>(0, NsToFrames(queueEnd_ - std::max(taken, now)));
+        return std::max<std::int64_t>(0,
+                                      NsToFrames(queueEnd_ - std::max({taken, now, soundsFrom_})));
     }
 
     void schedule(Piece piece) {
@@ -299,7 +310,9 @@ private:
     State state_ = State::Other;
     std::vector<Piece> pending_;
     std::vector<Piece> heard_;
-    // When the last frame queued will have been heard.
+    // When the last frame queued will have been heard, and when the stream
+    // last started began to sound.
     FakeTime queueEnd_{};
     FakeTime startedAt_{};
+    FakeTime soundsFrom_{};
 };

@@ -129,10 +129,12 @@ const FakeDevice::Knobs graphCycles{
     .reportsRunDry = false, .cycles = true, .cyclePhaseMs = 7, .delayOnceStarted = true};
 
 // A stop of 700 ms from 1400 ms holds the third call past the end of its
-// tone at 1700 ms: the queue runs dry for 421 ms, the fourth tone's first
-// 421.3 ms are due by the time the stream is going again (a period after
-// the stop), and the rest of the play keeps the old beat.
-const std::vector<double> cutFourth{500, 500, 500, 500 - 421.33, 500, 500};
+// tone at 1700 ms: the queue runs dry, and the restarted stream's beat is
+// placed once a report from after room has surely come (42 ms after the
+// stop, room having come at once). By then 85 ms of silence are queued (the
+// three periods it starts on and one topped up), so the fourth tone's first
+// 485 ms are due; the rest of the play keeps the old beat.
+const std::vector<double> cutFourth{500, 500, 500, 500 - 485.31, 500, 500};
 
 INSTANTIATE_TEST_SUITE_P(
     Timing, ToneStreamCases,
@@ -165,32 +167,34 @@ INSTANTIATE_TEST_SUITE_P(
                    .stops = {{1400, 700}},
                    .starts = {200, 700, 1200, 1700, 2200, 2700},
                    .heard = cutFourth,
-                   .returns = {450, 950, 2100, 2100, 2450, 2950},
+                   .returns = {450, 950, 2100, 2142, 2450, 2950},
                    .results = "111111",
-                   .silence = 421.33},
+                   .silence = 485.33},
         StreamCase{.name = "CallerStopLongerThanTheMarginRunDryUnreported",
                    .device = unreportedDry,
                    .steps = Play({endOfPlay}),
                    .stops = {{1400, 700}},
                    .starts = {200, 700, 1200, 1700, 2200, 2700},
                    .heard = cutFourth,
-                   .returns = {450, 950, 2100, 2100, 2450, 2950},
+                   .returns = {450, 950, 2100, 2142, 2450, 2950},
                    .results = "111111",
-                   .silence = 421.33},
-        // A started stream shows nothing queued for its first 30 ms. Until
+                   .silence = 485.33},
+        // A started stream shows nothing queued for its first 400 ms. Until
         // it has shown a queue, the first call keeps time by the clock; once
-        // it has, the server keeps time, and the calls just after the restart
-        // return at once rather than take their tones' time by the clock
-        // (which would run the queue dry again).
+        // it has, the server keeps time. The restart finds no report to place
+        // its beat by (up to 300 ms), so the beat stays where the silence,
+        // topped up meanwhile, ends (2441 ms); the calls after it return at
+        // once rather than take their tones' time by the clock (which would
+        // run the queue dry again).
         StreamCase{.name = "NothingShownJustAfterARestart",
-                   .device = {.blindAfterStartMs = 30},
+                   .device = {.blindAfterStartMs = 400},
                    .steps = Play({endOfPlay}),
                    .stops = {{1400, 700}},
                    .starts = {200, 700, 1200, 1700, 2200, 2700},
-                   .heard = cutFourth,
-                   .returns = {500, 950, 2100, 2100, 2100, 2100},
+                   .heard = {500, 500, 500, 0, 500 - 262.65, 500},
+                   .returns = {500, 950, 2100, 2400, 2400, 2400},
                    .results = "111111",
-                   .silence = 321.33},
+                   .silence = 662.67},
         // The whole process stops over the last call's return: its tone is
         // heard whole, no trail goes into the queue run dry, and the next
         // play is led in afresh.
@@ -239,6 +243,22 @@ INSTANTIATE_TEST_SUITE_P(
                    .returns = {457, 957, 2100, 2140.5, 2457, 2957.33},
                    .results = "111111",
                    .silence = 464},
+        // The sink mixes 15 ms ahead and cannot rewind: every start is heard
+        // that much later, which the server's report shows only 20 ms after
+        // it has taken some of the stream. Restarted after the stop, the
+        // stream sounds from 2115 ms; room comes at 2116 ms, the report is
+        // right from 2135 ms, and the beat is placed at 2172 ms, behind
+        // 128 ms of silence: the fourth tone is due whole and the fifth's
+        // first 28 ms, and the rest keeps the old beat.
+        StreamCase{.name = "RestartOnASinkThatMixesAheadWithoutRewinding",
+                   .device = {.mixAheadMs = 15, .staleReportMs = 20},
+                   .steps = Play({endOfPlay}),
+                   .stops = {{1400, 700}},
+                   .starts = {215, 715, 1215, 1715, 2215, 2715},
+                   .heard = {500, 500, 500, 0, 500 - 28, 500},
+                   .returns = {465, 965, 2100, 2172, 2465, 2965},
+                   .results = "111111",
+                   .silence = 528},
         // Lost at the third call: what it held is cut, and every call still
         // takes its tone's time, the device's queue included.
         StreamCase{.name = "WritesFailForGood",
@@ -262,16 +282,16 @@ INSTANTIATE_TEST_SUITE_P(
                    .silence = 400},
         // A tone longer than the room waits for it; stopped there past the
         // queue, the write finds it run dry and goes on from the beat: the
-        // rest of the long tone and 81.3 ms of the next are due.
+        // rest of the long tone and 145 ms of the next are due.
         StreamCase{.name = "RunDryWhileALongToneWaitsForRoom",
                    .device = server,
                    .steps = {Tone(500), Tone(1200), Tone(500), endOfPlay},
                    .stops = {{460, 1500}},
                    .starts = {200, 700, 1900},
-                   .heard = {500, 1050, 500 - 81.33},
-                   .returns = {450, 1960, 2150},
+                   .heard = {500, 1050, 500 - 145.4},
+                   .returns = {450, 2002, 2150},
                    .results = "111",
-                   .silence = 421.33},
+                   .silence = 485.33},
         // A tone longer than the room waits for it; the server makes room a
         // cycle at a time, and each wait wakes a dozen times, a ms apart,
         // without room first: the play goes on unharmed.
