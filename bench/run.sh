@@ -38,14 +38,20 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # The playback rows: what disturbs the play while it sounds. Each row plays
 # the page BENCH_RUNS times (default 3) on each sound server.
-rows=(${BENCH_ROWS:-idle loaded player-stops server-stops one-stall})
+rows=(${BENCH_ROWS:-idle loaded player-stops server-stops one-stall long-stall})
+# Variants of a server that change only how a long stall is recovered from
+# play the stall rows only, unless BENCH_ROWS says otherwise.
+stall_rows=(${BENCH_ROWS:-one-stall long-stall})
 ideal_ms=$((67 * 500))
 
 # The private PulseAudio of the sound tests (tests/support/private-pulseaudio.sh),
-# reached only through the variables in $env.
+# reached only through the variables in $env. "pulseaudio-norewinds" runs a
+# sink that cannot rewind, as some sound cards' drivers do: a new stream is
+# heard only after what the sink has rendered.
 start_pulseaudio() {
-  local lines
-  lines=$(bash tests/support/private-pulseaudio.sh start "$dir")
+  local lines sink_options=
+  [ "$server" = pulseaudio-norewinds ] && sink_options=norewinds=1
+  lines=$(bash tests/support/private-pulseaudio.sh start "$dir" $sink_options)
   mapfile -t -O "${#env[@]}" env <<<"$lines"
   server_pids=$(cat "$dir/runtime/pulse/pid")
   sound_server_pids=$server_pids
@@ -62,7 +68,8 @@ stop_pulseaudio() {
 # (the first replaces pulseaudio, the second brings a user socket for the
 # PulseAudio address), so the ALSA plugin and the service's configuration are
 # taken out of the downloaded packages into build/bench. "pipewire-alsa-only"
-# runs the same without the service.
+# runs the same without the service; "pipewire-normal-recorder" runs the
+# recorder at normal priority.
 unpacked() { # package, file; prints the file's path
   local root=$PWD/build/bench/$1
   if [ ! -d "$root/usr" ]; then
@@ -93,7 +100,7 @@ CONF
   sleep 0.5
   "${env[@]}" wireplumber >>"$dir/server.log" 2>&1 &
   server_pids="$server_pids $! $(tail -1 <<<"$bus")"
-  if [ "$server" = pipewire ]; then
+  if [ "$server" != pipewire-alsa-only ]; then
     "${env[@]}" pipewire -c "$(unpacked pipewire-pulse pipewire-pulse.conf)" >>"$dir/server.log" 2>&1 &
     sound_server_pids="$sound_server_pids $!"
     server_pids="$server_pids $!"
@@ -104,7 +111,9 @@ CONF
   # one the player's stream leads to; the null sink is the graph's timer. It
   # stands in for a sound card, so it runs in real time: a recorder starved
   # on a loaded machine loses cycles the player did deliver.
-  chrt -f 20 "${env[@]}" pw-record --target cap -P '{ stream.capture.sink = true }' --rate 48000 --channels 1 \
+  local realtime=(chrt -f 20)
+  [ "$server" = pipewire-normal-recorder ] && realtime=()
+  "${realtime[@]}" "${env[@]}" pw-record --target cap -P '{ stream.capture.sink = true }' --rate 48000 --channels 1 \
     --format s16 "$dir/capture.wav" 2>>"$dir/server.log" &
   recorder=$!
 }
@@ -138,7 +147,7 @@ play_row() {
   dir=$(mktemp -d "$work/play.XXXXXX")
   mkdir -m 700 "$dir/runtime" "$dir/home"
   env=(env XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" ALSA_CONFIG_PATH="$dir/asound.conf")
-  "start_${server%-alsa-only}"
+  "start_${server%%-*}"
   pids_to_end="$server_pids $recorder"
   sleep 2.5 # past the sink's last long block
   local busy=()
@@ -152,7 +161,10 @@ play_row() {
   server-stops) stall "$sound_server_pids" 0.2 3 "$play" & staller=$! ;;
   # Each run stops the player at another point of a tone, so the queue
   # left in the buffer differs from run to run.
-  one-stall) stall "$play" 0.7 0 "$play" "$(awk -v r="$run" 'BEGIN { print 9.6 + 0.37 * r }')" &
+  one-stall | long-stall)
+    local length=0.7
+    [ "$row" = long-stall ] && length=1
+    stall "$play" "$length" 0 "$play" "$(awk -v r="$run" 'BEGIN { print 9.6 + 0.37 * r }')" &
     staller=$! ;;
   esac
   if [[ $server == pipewire* ]]; then
@@ -167,7 +179,7 @@ play_row() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -z "$staller" ] || wait "$staller" 2>/dev/null || true
   sleep 0.5
-  "stop_${server%-alsa-only}"
+  "stop_${server%%-*}"
   local rest cpu cells
   rest=$(sed -n 's/.*rest_ms=\([0-9.]*\).*/\1/p' "$dir/played")
   cpu=$(sed -n 's/.*cpu_ms=\([0-9.]*\).*/\1/p' "$dir/played")
@@ -194,8 +206,11 @@ playback() {
   fi
   local server row run player
   local servers="pipewire"
-  command -v pulseaudio >/dev/null && servers="pulseaudio pipewire"
+  command -v pulseaudio >/dev/null && servers="pulseaudio pulseaudio-norewinds pipewire"
+  servers="$servers pipewire-normal-recorder"
   for server in ${BENCH_SERVERS:-$servers}; do
+    local server_rows=("${rows[@]}")
+    [[ $server == *-norewinds || $server == *-normal-recorder ]] && server_rows=("${stall_rows[@]}")
     echo
     echo "Playback on a private $server null sink: a page of 16 generated bars at tempo 120"
     echo "(68 tones of 500 ms) through Beep, recorded at 48 kHz. Onset errors leave out the tone"
@@ -205,7 +220,7 @@ playback() {
     [[ $server == pipewire* ]] && quantum_head=" graph quantum (cycles) |" quantum_line="---|"
     echo "| row | build | run | tones | holes over 1 ms | clicks | onset error | duration error | last tone | wall time | CPU |$quantum_head"
     echo "|---|---|---|---|---|---|---|---|---|---|---|$quantum_line"
-    for row in "${rows[@]}"; do
+    for row in "${server_rows[@]}"; do
       for run in $(seq "${BENCH_RUNS:-3}"); do
         for player in "${players[@]}"; do play_row "$player" "$server" "$row" "$run"; done
       done

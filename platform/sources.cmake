@@ -19,7 +19,11 @@ set(ZPLATFORM_SOURCES ${ZPLATFORM_RTL_SOURCES}
   ${dir}/vcl/TForm.cpp ${dir}/vcl/TForm.h
   ${dir}/vcl/TLabel.h
   ${dir}/vcl/TObject.h
+  ${dir}/sound/AlsaDevice.cpp ${dir}/sound/AlsaDevice.h
   ${dir}/sound/Beep.cpp ${dir}/sound/Beep.h
+  ${dir}/sound/PcmDevice.h
+  ${dir}/sound/SoundClock.h
   ${dir}/sound/SoundDevice.cpp ${dir}/sound/SoundDevice.h
+  ${dir}/sound/ToneStream.cpp ${dir}/sound/ToneStream.h
   ${dir}/sound/ToneWave.cpp ${dir}/sound/ToneWave.h)
 unset(dir)

@@ -12,6 +12,7 @@ class ToneWave {
 public:
     ToneWave(unsigned frequency, std::uint64_t frames) : frequency_(frequency), frames_(frames) {}
 
+    unsigned frequency() const { return frequency_; }
     std::uint64_t frames() const { return frames_; }
 
     // The same tone from `frame` on, fading in there: what is left of it

@@ -1,13 +1,27 @@
 #include "EventDispatch.h"
 
 #include "Exception.h"
+#include "SoundDevice.h"
 #include "TApplication.h"
 
 #include <exception>
 
+namespace {
+// The tones a handler gives are one play, over when it returns or throws
+// (before any message about it is shown).
+struct HandlerPlay {
+    ~HandlerPlay() { EndOfTones(); }
+};
+
+void raiseAsOnePlay(const std::function<void()>& raise) {
+    const HandlerPlay play;
+    raise();
+}
+} // namespace
+
 void DispatchEvent(const std::function<void()>& raise) {
     try {
-        raise();
+        raiseAsOnePlay(raise);
     } catch (Exception& e) {
         Application->ShowException(&e);
     } catch (const std::exception& e) {

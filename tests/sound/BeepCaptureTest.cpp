@@ -239,6 +239,18 @@ TEST_P(BeepWithoutDevice, EachToneStillTakesItsTime) {
     EXPECT_GE(took.count(), 2200) << "ms for 2200 ms of tones";
 }
 
+// ALSA's null device takes every tone at once and shows nothing queued; the
+// calls still take the tones' time, by the clock. A lower bound only.
+TEST_F(BeepCapture, ADeviceShowingNothingQueuedStillTakesEachTonesTime) {
+    const auto start = std::chrono::steady_clock::now();
+    const Capture capture = play("pcm.!default { type null }", {{440, 1500}, {0, 300}, {349, 400}});
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(capture.exitCode, 0) << capture.err;
+    EXPECT_EQ(capture.out, "1\n1\n1\n");
+    EXPECT_GE(took.count(), 2200) << "ms for 2200 ms of tones";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Devices, BeepWithoutDevice,
     ::testing::Values(

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,7 @@ protected:
 
     std::string server(const char* what) const {
         return std::string("bash '") + PRIVATE_PULSEAUDIO + "' " + what + " '" + dir_.string() +
-               "'";
+               "' " + sinkOptions_;
     }
 
     struct Played {
@@ -138,6 +139,8 @@ protected:
 
     fs::path dir_;
     std::string env_;
+    // Further options of the null sink, such as "norewinds=1".
+    std::string sinkOptions_;
 };
 
 constexpr double msFrames = double(framesPerMs);
@@ -188,6 +191,38 @@ TEST_F(BeepOnPulseAudio, AfterAPauseTheNextToneIsLedInBySilence) {
     const double gap = (r.tones[1].begin - r.tones[0].end) / msFrames;
     EXPECT_GE(gap, 1000 - marginFrames / msFrames + leadInFrames / msFrames - 20);
     EXPECT_EQ(r.clicks, 0);
+}
+
+// A sink that cannot rewind what it has mixed ahead (as with some sound
+// cards' drivers) plays a new stream only after that, up to its latency:
+// the stream restarted after a long stall is heard later than one that
+// started at once.
+class BeepOnSinkWithoutRewinds : public BeepOnPulseAudio {
+protected:
+    BeepOnSinkWithoutRewinds() { sinkOptions_ = "norewinds=1"; }
+};
+
+// A stop of the player far longer than the margin costs one hole, without a
+// click, and every tone after the one it cut starts on the beat the tones
+// before it kept, within 2 ms, wherever the sink put the restarted stream.
+TEST_F(BeepOnSinkWithoutRewinds, AfterALongStopLaterTonesKeepTheOldBeat) {
+    const Played played = play("523:300 659:300 784:300 1047:300 523:300 659:300 784:300 "
+                               "1047:300 523:300 659:300 784:300",
+                               3, milliseconds(100), milliseconds(1000));
+    ASSERT_EQ(played.exitCode, 0);
+    const Recording r = recording();
+    ASSERT_GE(r.tones.size(), 6u);
+    std::vector<std::size_t> afterHole;
+    for (std::size_t i = 1; i < r.tones.size(); ++i)
+        if ((r.tones[i].begin - r.tones[i - 1].end) / msFrames > 20)
+            afterHole.push_back(i);
+    ASSERT_EQ(afterHole.size(), 1u);
+    EXPECT_EQ(r.clicks, 0);
+    // The first tone after the hole may start cut on purpose.
+    for (std::size_t i = afterHole[0] + 1; i < r.tones.size(); ++i) {
+        const double at = (r.tones[i].begin - r.tones[0].begin) / msFrames;
+        EXPECT_NEAR(at, std::round(at / 300) * 300, 2.0) << "tone " << i;
+    }
 }
 
 // Where ALSA's default device is PipeWire's own plugin (as on Debian 12

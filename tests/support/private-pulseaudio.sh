@@ -3,9 +3,11 @@
 # end-to-end tests and the playback benchmark, so that all three hear the
 # same thing: a null sink "cap" of one channel at 48 kHz (what Beep plays, so
 # nothing is resampled or mixed on the way), recorded as it renders.
-#   private-pulseaudio.sh start DIR   starts it in folder DIR and prints, one
+#   private-pulseaudio.sh start DIR [SINK_OPTIONS]
+#                                     starts it in folder DIR and prints, one
 #                                     NAME=VALUE a line, the environment a
-#                                     player needs to reach it
+#                                     player needs to reach it; SINK_OPTIONS
+#                                     go to the null sink (e.g. norewinds=1)
 #   private-pulseaudio.sh stop DIR    ends the recorder and the server
 # In DIR: runtime/ (the server's XDG_RUNTIME_DIR; its pid in pulse/pid),
 # home/, asound.conf (ALSA's default device through the pulse plugin),
@@ -16,9 +18,10 @@ set -euo pipefail
 what=${1:-}
 dir=${2:-}
 if [[ $what != start && $what != stop ]] || [ ! -d "$dir" ]; then
-  echo "usage: private-pulseaudio.sh start|stop DIR (an existing folder)" >&2
+  echo "usage: private-pulseaudio.sh start DIR [SINK_OPTIONS] | stop DIR (an existing folder)" >&2
   exit 2
 fi
+sink_options=${3:-}
 dir=$(cd "$dir" && pwd)
 export XDG_RUNTIME_DIR=$dir/runtime HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config
 export ALSA_CONFIG_PATH=$dir/asound.conf
@@ -61,7 +64,7 @@ mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$ALSA_CONFIG_PATH"
 pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=file:"$dir/server.log" \
-  -L "module-null-sink sink_name=cap rate=48000 channels=1" \
+  -L "module-null-sink sink_name=cap rate=48000 channels=1${sink_options:+ $sink_options}" \
   -L "module-native-protocol-unix auth-anonymous=1" </dev/null >/dev/null 2>>"$dir/server.log" ||
   fail "pulseaudio did not start"
 await pactl info >/dev/null 2>&1 || fail "the server does not answer"
