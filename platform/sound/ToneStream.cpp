@@ -50,9 +50,8 @@ ToneStream::~ToneStream() {
     if (!open_)
         return;
     // Let the last tone finish rather than cut it off at exit.
-    std::int64_t room = 0, queued = 0;
-    device_.readQueue(room, queued);
-    if (device_.state() == PcmDevice::State::Running)
+    std::int64_t queued = 0;
+    if (stateNow(queued) == PcmDevice::State::Running)
         write(ToneWave(0, trailFrames));
     if (!open_)
         return;
@@ -94,15 +93,21 @@ void ToneStream::open() {
     showsQueue_ = false;
 }
 
+// The state is as last seen until the device is asked how far it has played;
+// without that, a stream that ran dry still shows as running. `queued` is
+// what the device holds.
+PcmDevice::State ToneStream::stateNow(std::int64_t& queued) {
+    std::int64_t room = 0;
+    device_.readQueue(room, queued);
+    return device_.state();
+}
+
 // A stream that has run dry is started again. After a pause (between plays)
 // we lead with silence, so that the first tone of the next play sounds
 // whole. In the middle of a play it resumes on the beat instead.
 void ToneStream::restartIfStopped() {
-    // The state is as last seen until the device is asked how far it has
-    // played; without that, a stream that ran dry still shows as running.
-    std::int64_t room = 0, queued = 0;
-    device_.readQueue(room, queued);
-    const PcmDevice::State state = device_.state();
+    std::int64_t queued = 0;
+    const PcmDevice::State state = stateNow(queued);
     const bool midPlay = started_ && playing_;
     if (state == PcmDevice::State::Running) {
         // PipeWire's PulseAudio service lets a stream run dry without saying
@@ -363,11 +368,10 @@ void ToneStream::endOfPlay() {
     const bool wasPlaying = std::exchange(playing_, false);
     if (!wasPlaying || !open_ || !sawQueued_)
         return;
-    std::int64_t room = 0, queued = 0;
-    device_.readQueue(room, queued);
     // Only behind a tone still queued: into a queue run dry it would only put
     // the next tone late.
-    if (clock_.now() < beatAt_ && device_.state() == PcmDevice::State::Running)
+    std::int64_t queued = 0;
+    if (clock_.now() < beatAt_ && stateNow(queued) == PcmDevice::State::Running)
         write(ToneWave(0, trailFrames));
 }
 

@@ -25,6 +25,7 @@ private:
     using time_point = SoundClock::time_point;
 
     void open();
+    PcmDevice::State stateNow(std::int64_t& queued);
     void restartIfStopped();
     void resumeOnBeat();
     void placeRestartedStream();
